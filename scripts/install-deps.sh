@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Packages already present are skipped; nothing else on the machine is touched.
+set -euo pipefail
+
+BUILD_PKGS=(cmake g++ pkg-config qt6-base-dev libmupdf-dev
+  libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
+  libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev)
+TEST_PKGS=(xvfb xauth xdotool imagemagick libbenchmark-dev mupdf-tools
+  cups printer-driver-cups-pdf g++-mingw-w64-x86-64 wine64 fonts-dejavu-core)
+
+want=("${BUILD_PKGS[@]}")
+if [ "${1:-}" != "--build-only" ]; then
+  want+=("${TEST_PKGS[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All packages already installed."
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then builds and runs the whole suite twice:
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+# Outside services the tests use.
+bash scripts/setup-printer.sh
+
+status=0
+run_suite() {
+  local dir=$1; shift
+  echo "=== $dir: configure and build"
+  cmake -S "$root" -B "$root/$dir" "$@" >/dev/null
+  cmake --build "$root/$dir" -j"$jobs"
+  echo "=== $dir: tests"
+  if ! (cd "$root/$dir" && ctest --output-on-failure -j"$(( jobs < 8 ? jobs : 8 ))"); then
+    status=1
+  fi
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIRA_SANITIZE=OFF
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVIRA_SANITIZE=ON
+
+# The Windows half of the registration layer: cross-compiled and run under wine.
+if ! bash scripts/check-windows.sh; then
+  status=1
+fi
+
+if [ $status -ne 0 ]; then
+  echo "TEST SUITE FAILED"
+else
+  echo "TEST SUITE PASSED"
+fi
+exit $status

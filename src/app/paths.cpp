@@ -1,0 +1,42 @@
+#include "app/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/pdf_viewer.h"
+
+QString resource_path(const QString &relative_path)
+{
+    // applicationDirPath needs the application object; fall back to /proc for early callers.
+    QString base;
+    if (QCoreApplication::instance())
+        base = QCoreApplication::applicationDirPath();
+    else
+        base = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QDir(base).absoluteFilePath(relative_path);
+}
+
+QString app_data_dir_for(bool windows, const QString &appdata, const QString &home)
+{
+    if (windows) {
+        const QString root = appdata.isEmpty() ? home : appdata;
+        QString name = APP_NAME;
+        name.remove(QLatin1Char(' '));
+        return QDir(root).filePath(name);
+    }
+    return QDir(home).filePath(QStringLiteral(".tovira_pdf_viewer"));
+}
+
+QString app_data_dir()
+{
+#ifdef Q_OS_WIN
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    const QString dir = app_data_dir_for(windows, qEnvironmentVariable("APPDATA"), QDir::homePath());
+    // A folder that cannot be created leaves saving to fail silently later.
+    QDir().mkpath(dir);
+    return dir;
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The main window. Every command of the program is an operation of this one
+// object; the operations are defined in the folder of their subsystem.
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "document/mupdf_document.h"
+#include "view/pixmap_cache.h"
+#include "view/render_key.h"
+
+class QAction;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+class PageWidget;
+class PDFScrollArea;
+
+inline const QString APP_NAME = QStringLiteral("ToviraPDF");
+inline constexpr int MAX_RECENT_FILES = 10;
+inline constexpr int MAX_PIXMAP_CACHE = 40;
+
+class PDFViewer : public QMainWindow {
+    Q_OBJECT
+public:
+    PDFViewer();
+    ~PDFViewer() override;
+
+    // ---- viewer state --------------------------------------------------
+    std::unique_ptr<mupdf::Document> doc;
+    QString file_path;
+    int page_count = 0;
+    int current_page = 0;
+    double zoom = 1.15;
+    QString zoom_mode = QStringLiteral("manual");
+    int rotation = 0;
+    bool continuous_mode = true;
+    bool dark_mode = false;
+    QString theme_name = QStringLiteral("Light");
+    QList<QShortcut *> shortcut_actions;
+    bool space_pan_active = false;
+    bool cleanup_done = false;
+    QList<PageWidget *> page_widgets;
+    PixmapCache pixmap_cache{MAX_PIXMAP_CACHE};
+    QString search_text;
+    QMap<int, QVector<QRectF>> search_matches;
+    QVector<std::pair<int, int>> search_flat;
+    int current_search_index = -1;
+    QString recent_file_path;
+    QStringList recent_files;
+    bool _shortcuts_ready = false;
+
+    // ---- widgets and timers --------------------------------------------
+    QWidget *main_widget = nullptr;
+    QVBoxLayout *main_layout = nullptr;
+    QFrame *top_bar = nullptr;
+    QHBoxLayout *top_bar_layout = nullptr;
+    QPushButton *open_button = nullptr;
+    QPushButton *print_button = nullptr;
+    QPushButton *more_button = nullptr;
+    QPushButton *prev_button = nullptr;
+    QPushButton *next_button = nullptr;
+    QSpinBox *page_spin = nullptr;
+    QLabel *total_pages_label = nullptr;
+    QPushButton *zoom_out_button = nullptr;
+    QPushButton *zoom_reset_button = nullptr;
+    QPushButton *zoom_in_button = nullptr;
+    QPushButton *fit_width_button = nullptr;
+    QLineEdit *search_box = nullptr;
+    QPushButton *search_button = nullptr;
+    QPushButton *search_prev_button = nullptr;
+    QPushButton *search_next_button = nullptr;
+    QLabel *search_count_label = nullptr;
+    QSplitter *splitter = nullptr;
+    QListWidget *thumbnail_list = nullptr;
+    PDFScrollArea *scroll_area = nullptr;
+    QWidget *document_container = nullptr;
+    QVBoxLayout *document_layout = nullptr;
+    QTimer *render_timer = nullptr;
+    QTimer *resize_timer = nullptr;
+
+    // Menus (built by build_menus and inside build_ui).
+    QMenu *more_menu = nullptr;
+    QAction *thumbnail_action = nullptr;
+    QAction *dark_action = nullptr;
+    QMenu *more_theme_menu = nullptr;
+    QMenu *recent_menu = nullptr;
+    QMap<QString, QAction *> theme_actions;
+
+    // ---- shell -----------------------------------------------------------
+    void build_ui();
+    QPushButton *make_top_button(const QString &text, const QString &tooltip = QString(),
+                                 std::optional<int> width = std::nullopt);
+    void set_document_ui_enabled(bool enabled);
+    virtual void show_error(const QString &title, const QString &message);
+    void release_all_resources();
+    void hard_exit_after_close();
+    void build_menus();
+    void build_more_menu();
+    void show_more_menu();
+    void open_donate_page();
+    void setup_shortcuts();
+    void focus_search_box();
+    void focus_page_box();
+    void show_shortcuts();
+    void show_home();
+    QLabel *make_home_chip(const QString &text);
+    void open_recent_file(const QString &path);
+
+    // ---- documents -------------------------------------------------------
+    void open_file_dialog();
+    void open_pdf(const QString &path);
+    void close_current_file();
+    void release_pdf_resources(bool clear_ui = true);
+    QStringList load_recent_files();
+    void save_recent_files();
+    void add_recent_file(const QString &path);
+    void update_recent_menu();
+    void clear_recent_files();
+    void show_document_info();
+
+    // ---- page view -------------------------------------------------------
+    double page_scale(int page_index);
+    QSize page_pixel_size(int page_index);
+    QPixmap render_page(int page_index);
+    RenderKey render_key(int page_index);
+    void refresh_view();
+    void clear_document_layout();
+    void scroll_to_page(int page_index);
+    void schedule_visible_update();
+    void update_visible_pages();
+    void update_page_controls();
+    void zoom_in();
+    void zoom_out();
+    void reset_zoom();
+    void fit_width();
+    void fit_page();
+    void rotate_page();
+    void zoom_by_wheel(int wheel_delta);
+    void go_to_page(int page_index);
+    void previous_page();
+    void next_page();
+    void go_first_page();
+    void go_last_page();
+    void jump_to_spin_page();
+    void thumbnail_clicked(int row);
+    void toggle_view_mode();
+    void toggle_fullscreen();
+    void load_thumbnails();
+    void toggle_thumbnails();
+
+    // ---- search ----------------------------------------------------------
+    void run_search();
+    void next_match();
+    void previous_match();
+    void update_search_count_label();
+    void paint_search_highlights(QPixmap &pixmap, int page_index, double scale);
+
+    // ---- printing --------------------------------------------------------
+    void print_pdf();
+
+    // ---- appearance ------------------------------------------------------
+    void set_theme(const QString &name);
+    void set_light_theme();
+    void set_dark_theme();
+    void set_aqua_theme();
+    void set_graphite_theme();
+    void set_midnight_theme();
+    void set_forest_theme();
+    void set_sunset_theme();
+    void set_royal_theme();
+    void set_system_theme();
+    void toggle_dark_mode();
+    void sync_theme_actions();
+    void apply_theme();
+    void apply_premium_scrollbars();
+
+    // ---- desktop integration ---------------------------------------------
+    void make_default_pdf_viewer();
+
+    // ---- long operations -------------------------------------------------
+    // One rule for every operation that processes events inside itself:
+    // while one runs, commands that would release or replace the document are
+    // ignored, and a close of the window is deferred until it has finished.
+    // Loops poll abort_requested() and stop early once a close is pending.
+    class BusyScope {
+    public:
+        explicit BusyScope(PDFViewer *viewer);
+        ~BusyScope();
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        PDFViewer *viewer_;
+    };
+    bool is_busy() const { return busy_depth_ > 0; }
+    bool abort_requested() const { return close_pending_; }
+
+    // The hard exit ends the process; tests replace it to observe the request.
+    std::function<void()> terminate_process;
+    int hard_exit_delay_ms = 600;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    int busy_depth_ = 0;
+    bool close_pending_ = false;
+};

@@ -1,0 +1,221 @@
+#include "document/mupdf_document.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <cstring>
+
+namespace mupdf {
+
+namespace {
+
+void quiet(void *, const char *) {}
+
+[[noreturn]] void throw_caught(fz_context *ctx)
+{
+    throw MupdfError(fz_caught_message(ctx));
+}
+
+// Frees a MuPDF object with the context when the owner goes.
+struct PageDeleter {
+    void operator()(fz_page *p) const { fz_drop_page(context(), p); }
+};
+struct PixmapDeleter {
+    void operator()(fz_pixmap *p) const { fz_drop_pixmap(context(), p); }
+};
+using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
+using PixmapPtr = std::unique_ptr<fz_pixmap, PixmapDeleter>;
+
+PagePtr load_page(fz_document *doc, int index)
+{
+    fz_context *ctx = context();
+    fz_page *page = nullptr;
+    fz_try(ctx) page = fz_load_page(ctx, doc, index);
+    fz_catch(ctx) throw_caught(ctx);
+    return PagePtr(page);
+}
+
+} // namespace
+
+fz_context *context()
+{
+    static fz_context *ctx = [] {
+        fz_context *c = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        if (!c)
+            throw MupdfError("cannot create MuPDF context");
+        fz_set_warning_callback(c, quiet, nullptr);
+        fz_set_error_callback(c, quiet, nullptr);
+        fz_try(c) fz_register_document_handlers(c);
+        fz_catch(c) throw_caught(c);
+        return c;
+    }();
+    return ctx;
+}
+
+Document::Document(fz_document *doc) : doc_(doc) {}
+
+Document::~Document() { close(); }
+
+std::unique_ptr<Document> Document::open(const QString &path)
+{
+    fz_context *ctx = context();
+    const QByteArray utf8 = path.toUtf8();
+    const char *cpath = utf8.constData();
+    fz_document *doc = nullptr;
+    fz_try(ctx) doc = fz_open_document(ctx, cpath);
+    fz_catch(ctx) throw_caught(ctx);
+    return std::unique_ptr<Document>(new Document(doc));
+}
+
+void Document::close()
+{
+    if (doc_) {
+        fz_drop_document(context(), doc_);
+        doc_ = nullptr;
+    }
+    rects_.clear();
+}
+
+fz_document *Document::live() const
+{
+    if (!doc_)
+        throw MupdfError("document is closed");
+    return doc_;
+}
+
+bool Document::needs_password() const
+{
+    fz_context *ctx = context();
+    fz_document *doc = live();
+    int needs = 0;
+    fz_try(ctx) needs = fz_needs_password(ctx, doc);
+    fz_catch(ctx) throw_caught(ctx);
+    return needs != 0;
+}
+
+int Document::authenticate(const QString &password)
+{
+    fz_context *ctx = context();
+    fz_document *doc = live();
+    const QByteArray utf8 = password.toUtf8();
+    const char *pw = utf8.constData();
+    int ok = 0;
+    fz_try(ctx) ok = fz_authenticate_password(ctx, doc, pw);
+    fz_catch(ctx) throw_caught(ctx);
+    page_count_ = -1;
+    return ok;
+}
+
+int Document::page_count() const
+{
+    if (page_count_ >= 0)
+        return page_count_;
+    fz_context *ctx = context();
+    fz_document *doc = live();
+    int n = 0;
+    fz_try(ctx) n = fz_count_pages(ctx, doc);
+    fz_catch(ctx) throw_caught(ctx);
+    page_count_ = n;
+    rects_.assign(static_cast<size_t>(n), std::nullopt);
+    return n;
+}
+
+PageRect Document::page_rect(int page_index) const
+{
+    const int n = page_count();
+    if (page_index < 0 || page_index >= n)
+        throw MupdfError("page number out of range");
+    auto &slot = rects_[static_cast<size_t>(page_index)];
+    if (slot)
+        return *slot;
+    PagePtr page = load_page(live(), page_index);
+    fz_context *ctx = context();
+    fz_rect r = fz_empty_rect;
+    fz_page *p = page.get();
+    fz_try(ctx) r = fz_bound_page(ctx, p);
+    fz_catch(ctx) throw_caught(ctx);
+    slot = PageRect{static_cast<double>(r.x1 - r.x0), static_cast<double>(r.y1 - r.y0)};
+    return *slot;
+}
+
+QImage Document::render(int page_index, double scale, int rotation) const
+{
+    if (page_index < 0 || page_index >= page_count())
+        throw MupdfError("page number out of range");
+    PagePtr page = load_page(live(), page_index);
+    fz_context *ctx = context();
+    fz_page *p = page.get();
+    const fz_matrix ctm = fz_pre_rotate(fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
+                                        static_cast<float>(rotation));
+    fz_pixmap *pix = nullptr;
+    fz_var(pix);
+    fz_try(ctx) pix = fz_new_pixmap_from_page(ctx, p, ctm, fz_device_rgb(ctx), 0);
+    fz_catch(ctx) throw_caught(ctx);
+    PixmapPtr owned(pix);
+
+    const int w = fz_pixmap_width(ctx, pix);
+    const int h = fz_pixmap_height(ctx, pix);
+    const int stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
+    const unsigned char *samples = fz_pixmap_samples(ctx, pix);
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        throw MupdfError("not enough memory for the page image");
+    const size_t row_bytes = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), samples + static_cast<size_t>(y) * stride, row_bytes);
+    return image;
+}
+
+std::vector<QRectF> Document::search(int page_index, const QString &needle) const
+{
+    if (page_index < 0 || page_index >= page_count())
+        throw MupdfError("page number out of range");
+    PagePtr page = load_page(live(), page_index);
+    fz_context *ctx = context();
+    fz_page *p = page.get();
+    const QByteArray utf8 = needle.toUtf8();
+    const char *cneedle = utf8.constData();
+
+    // When the buffer fills up there may be more matches: search again with room to spare.
+    std::vector<fz_quad> quads(64);
+    int found = 0;
+    fz_var(found);
+    fz_var(cneedle);
+    for (;;) {
+        fz_quad *buf = quads.data();
+        const int cap = static_cast<int>(quads.size());
+        fz_try(ctx) found = fz_search_page(ctx, p, cneedle, nullptr, buf, cap);
+        fz_catch(ctx) throw_caught(ctx);
+        if (found < cap)
+            break;
+        quads.resize(quads.size() * 4);
+    }
+    std::vector<QRectF> rects;
+    rects.reserve(static_cast<size_t>(found));
+    for (int i = 0; i < found; ++i) {
+        const fz_rect r = fz_rect_from_quad(quads[static_cast<size_t>(i)]);
+        rects.emplace_back(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+    }
+    return rects;
+}
+
+std::optional<QString> Document::metadata(const char *key) const
+{
+    fz_context *ctx = context();
+    fz_document *doc = live();
+    int len = -1;
+    fz_try(ctx) len = fz_lookup_metadata(ctx, doc, key, nullptr, 0);
+    fz_catch(ctx) throw_caught(ctx);
+    if (len < 0)
+        return std::nullopt;
+    std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
+    char *b = buf.data();
+    const int size = static_cast<int>(buf.size());
+    fz_var(b);
+    fz_try(ctx) fz_lookup_metadata(ctx, doc, key, b, size);
+    fz_catch(ctx) throw_caught(ctx);
+    return QString::fromUtf8(b);
+}
+
+} // namespace mupdf

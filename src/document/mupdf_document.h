@@ -1,0 +1,69 @@
+#pragma once
+// The one place that talks to MuPDF. Every MuPDF failure comes out of here as a
+// MupdfError carrying MuPDF's own message; nothing above this layer sees fz_try.
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct fz_context;
+struct fz_document;
+
+namespace mupdf {
+
+class MupdfError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The process-wide context, created on first use with the document handlers
+// registered and MuPDF's stderr chatter silenced.
+fz_context *context();
+
+// Width and height of a page in points, as MuPDF bounds it (before view rotation).
+struct PageRect {
+    double width = 0;
+    double height = 0;
+};
+
+class Document {
+public:
+    // Opens a document from a path; throws MupdfError on failure.
+    static std::unique_ptr<Document> open(const QString &path);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    bool needs_password() const;
+    // MuPDF's verdict: zero means the password was rejected.
+    int authenticate(const QString &password);
+
+    int page_count() const;
+    // Cached per page: geometry asks for every page on every rebuild.
+    PageRect page_rect(int page_index) const;
+    // Renders through scale and a clockwise rotation into an RGB888 image.
+    QImage render(int page_index, double scale, int rotation) const;
+    // Every match of needle on the page as rectangles in page points.
+    std::vector<QRectF> search(int page_index, const QString &needle) const;
+    // A metadata entry such as "info:Title"; no value when the entry is missing.
+    std::optional<QString> metadata(const char *key) const;
+
+    // Closes the MuPDF document now; later calls throw.
+    void close();
+    bool is_closed() const { return doc_ == nullptr; }
+
+private:
+    explicit Document(fz_document *doc);
+    fz_document *live() const;
+
+    fz_document *doc_;
+    mutable int page_count_ = -1;
+    mutable std::vector<std::optional<PageRect>> rects_;
+};
+
+} // namespace mupdf

@@ -1,0 +1,223 @@
+// Opening, closing and releasing documents.
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPixmapCache>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/pdf_viewer.h"
+#include "view/page_widget.h"
+
+namespace {
+
+bool has_pdf_extension(const QString &path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
+
+// First dropped URL whose local path ends in .pdf, or an empty text.
+QString first_pdf_url(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return QString();
+    for (const QUrl &url : mime->urls()) {
+        const QString local = url.toLocalFile();
+        if (has_pdf_extension(local))
+            return local;
+    }
+    return QString();
+}
+
+// Runs one clean-up step; a failure affects only that step.
+template <typename F> void ignoring_failures(F &&step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void PDFViewer::open_file_dialog()
+{
+    if (is_busy())
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open PDF"), QDir::homePath(),
+                                                      QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
+    if (!path.isEmpty())
+        open_pdf(path);
+}
+
+void PDFViewer::open_pdf(const QString &raw_path)
+{
+    if (is_busy())
+        return;
+    BusyScope busy(this);
+
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(raw_path));
+    if (!QFileInfo::exists(path)) {
+        show_error(QStringLiteral("File not found"), QStringLiteral("The file could not be found:\n%1").arg(path));
+        return;
+    }
+    if (!has_pdf_extension(path)) {
+        show_error(QStringLiteral("Unsupported file"), QStringLiteral("Please open a valid PDF file."));
+        return;
+    }
+
+    release_pdf_resources(true);
+
+    statusBar()->showMessage(QStringLiteral("Opening PDF..."));
+    QApplication::processEvents();
+    if (abort_requested())
+        return;
+
+    try {
+        std::unique_ptr<mupdf::Document> opened = mupdf::Document::open(path);
+        if (opened->needs_password()) {
+            bool ok = false;
+            const QString password =
+                QInputDialog::getText(this, QStringLiteral("Password Required"),
+                                      QStringLiteral("This PDF is password-protected. Enter the password:"),
+                                      QLineEdit::Password, QString(), &ok);
+            if (!ok || password.isEmpty()) {
+                opened.reset();
+                statusBar()->showMessage(QStringLiteral("Open cancelled."));
+                return;
+            }
+            if (opened->authenticate(password) == 0) {
+                opened.reset();
+                show_error(QStringLiteral("Wrong password"), QStringLiteral("The password was not accepted."));
+                return;
+            }
+        }
+        // Nothing can be shown for a document without pages; refuse it here.
+        if (opened->page_count() <= 0)
+            throw mupdf::MupdfError("The document has no pages.");
+
+        doc = std::move(opened);
+        file_path = path;
+        page_count = doc->page_count();
+        current_page = 0;
+
+        search_text.clear();
+        search_matches.clear();
+        search_flat.clear();
+        current_search_index = -1;
+        search_box->clear();
+        search_count_label->setText(QStringLiteral("0"));
+
+        pixmap_cache.clear();
+
+        page_spin->setMaximum(std::max(1, page_count));
+        total_pages_label->setText(QStringLiteral("/ %1").arg(page_count));
+
+        add_recent_file(path);
+        thumbnail_list->show();
+        set_document_ui_enabled(true);
+        load_thumbnails();
+        refresh_view();
+
+        const QString name = QFileInfo(path).fileName();
+        setWindowTitle(QStringLiteral("%1 - %2").arg(APP_NAME, name));
+        statusBar()->showMessage(QStringLiteral("Opened %1").arg(name));
+    } catch (const std::exception &exc) {
+        show_error(QStringLiteral("Cannot open PDF"),
+                   QStringLiteral("The PDF may be corrupted, unsupported, encrypted, or unavailable.\n\nDetails: %1")
+                       .arg(QString::fromUtf8(exc.what())));
+        statusBar()->showMessage(QStringLiteral("Failed to open PDF."));
+    }
+}
+
+void PDFViewer::release_pdf_resources(bool clear_ui)
+{
+    ignoring_failures([&] {
+        render_timer->stop();
+        resize_timer->stop();
+    });
+    for (PageWidget *widget : page_widgets) {
+        ignoring_failures([&] {
+            widget->clear_pixmap();
+            widget->label->clear();
+        });
+    }
+    ignoring_failures([&] { pixmap_cache.clear(); });
+    ignoring_failures([&] { QPixmapCache::clear(); });
+    ignoring_failures([&] {
+        for (int i = 0; i < thumbnail_list->count(); ++i)
+            thumbnail_list->item(i)->setIcon(QIcon());
+        thumbnail_list->clear();
+    });
+    ignoring_failures([&] {
+        search_text.clear();
+        search_matches.clear();
+        search_flat.clear();
+        current_search_index = -1;
+    });
+    ignoring_failures([&] {
+        if (doc)
+            doc->close();
+    });
+    doc.reset();
+    file_path.clear();
+    page_count = 0;
+    current_page = 0;
+
+    if (clear_ui) {
+        ignoring_failures([&] { clear_document_layout(); });
+        ignoring_failures([&] {
+            page_spin->setMaximum(1);
+            page_spin->setValue(1);
+            total_pages_label->setText(QStringLiteral("/ 0"));
+            search_box->clear();
+            search_count_label->setText(QStringLiteral("0"));
+        });
+    }
+
+    ignoring_failures([&] {
+        BusyScope busy(this);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    });
+}
+
+void PDFViewer::close_current_file()
+{
+    if (is_busy())
+        return;
+    if (!doc) {
+        ignoring_failures([&] { statusBar()->showMessage(QStringLiteral("No PDF is currently open.")); });
+        return;
+    }
+    release_pdf_resources(true);
+    show_home();
+    statusBar()->showMessage(QStringLiteral("PDF closed."));
+}
+
+void PDFViewer::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!first_pdf_url(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PDFViewer::dropEvent(QDropEvent *event)
+{
+    const QString path = first_pdf_url(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    open_pdf(path);
+    event->acceptProposedAction();
+}

@@ -1,0 +1,4 @@
+// Filled in when this command is built; until then it does nothing.
+#include "app/pdf_viewer.h"
+
+void PDFViewer::paint_search_highlights(QPixmap &, int, double) {}

@@ -1,0 +1,169 @@
+// Page geometry, rendering through the cache, and the lazy layout of placeholders.
+#include <QLabel>
+#include <QLayoutItem>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+#include "app/pdf_viewer.h"
+#include "view/page_geometry.h"
+#include "view/page_widget.h"
+#include "view/pdf_scroll_area.h"
+
+namespace {
+// Placeholders this far above and below the viewport get their images.
+constexpr int RENDER_BAND_MARGIN = 900;
+} // namespace
+
+double PDFViewer::page_scale(int page_index)
+{
+    if (!doc)
+        return zoom;
+    return compute_page_scale(doc->page_rect(page_index), rotation, zoom_mode, zoom,
+                              scroll_area->viewport()->size());
+}
+
+QSize PDFViewer::page_pixel_size(int page_index)
+{
+    if (!doc)
+        return QSize(600, 800);
+    return compute_page_pixel_size(doc->page_rect(page_index), rotation, page_scale(page_index));
+}
+
+RenderKey PDFViewer::render_key(int page_index)
+{
+    return make_render_key(page_index, page_scale(page_index), rotation, search_text, current_search_index);
+}
+
+QPixmap PDFViewer::render_page(int page_index)
+{
+    const double scale = page_scale(page_index);
+    const RenderKey key = make_render_key(page_index, scale, rotation, search_text, current_search_index);
+    if (auto hit = pixmap_cache.take_hit(key))
+        return *hit;
+
+    // A huge page is drawn at the largest scale within budget; highlights follow that scale.
+    const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale);
+    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation));
+    if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
+        paint_search_highlights(pixmap, page_index, drawn_scale);
+    pixmap_cache.insert(key, pixmap);
+    return pixmap;
+}
+
+void PDFViewer::refresh_view()
+{
+    if (!doc)
+        return;
+    pixmap_cache.clear();
+    clear_document_layout();
+
+    if (continuous_mode) {
+        for (int i = 0; i < page_count; ++i) {
+            auto *widget = new PageWidget(i, page_pixel_size(i));
+            page_widgets.append(widget);
+            document_layout->addWidget(widget, 0, Qt::AlignCenter);
+        }
+        document_layout->addStretch(1);
+        QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
+        QTimer::singleShot(40, this, &PDFViewer::update_visible_pages);
+    } else {
+        auto *widget = new PageWidget(current_page, page_pixel_size(current_page));
+        page_widgets = {widget};
+        document_layout->addWidget(widget, 0, Qt::AlignCenter);
+        document_layout->addStretch(1);
+        QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
+    }
+    update_page_controls();
+}
+
+void PDFViewer::clear_document_layout()
+{
+    while (QLayoutItem *item = document_layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    page_widgets.clear();
+}
+
+void PDFViewer::scroll_to_page(int page_index)
+{
+    if (page_widgets.isEmpty())
+        return;
+    for (PageWidget *widget : page_widgets) {
+        if (widget->page_index == page_index) {
+            scroll_area->verticalScrollBar()->setValue(std::max(widget->y() - 20, 0));
+            schedule_visible_update();
+            return;
+        }
+    }
+}
+
+void PDFViewer::schedule_visible_update() { render_timer->start(30); }
+
+void PDFViewer::update_visible_pages()
+{
+    if (!doc || page_widgets.isEmpty())
+        return;
+    const int s = scroll_area->verticalScrollBar()->value();
+    const int v = scroll_area->viewport()->height();
+    const int band_top = s - RENDER_BAND_MARGIN;
+    const int band_bottom = s + v + RENDER_BAND_MARGIN;
+    const double centre = s + v / 2.0;
+
+    int closest_page = current_page;
+    double closest_distance = std::numeric_limits<double>::infinity();
+    try {
+        for (PageWidget *widget : page_widgets) {
+            const int y = widget->y();
+            const int h = widget->height();
+            const double distance = std::abs(y + h / 2.0 - centre);
+            if (distance < closest_distance) {
+                closest_distance = distance;
+                closest_page = widget->page_index;
+            }
+            if (y + h >= band_top && y <= band_bottom) {
+                const RenderKey key = render_key(widget->page_index);
+                if (widget->rendered_key != key) {
+                    const QPixmap pixmap = render_page(widget->page_index);
+                    widget->set_page_size(page_pixel_size(widget->page_index));
+                    widget->set_pixmap(pixmap, key);
+                }
+            } else if (widget->rendered_key) {
+                widget->clear_pixmap();
+            }
+        }
+    } catch (const std::exception &) {
+        // A page that cannot be drawn ends this pass quietly; the next scroll tries again.
+        return;
+    }
+    if (continuous_mode && closest_page != current_page) {
+        current_page = closest_page;
+        update_page_controls();
+    }
+}
+
+void PDFViewer::update_page_controls()
+{
+    {
+        const QSignalBlocker blocker(page_spin);
+        page_spin->setValue(current_page + 1);
+    }
+    total_pages_label->setText(QStringLiteral("/ %1").arg(page_count));
+    {
+        const QSignalBlocker blocker(thumbnail_list);
+        if (thumbnail_list->count() > current_page)
+            thumbnail_list->setCurrentRow(current_page);
+    }
+    const int zoom_percent = doc ? static_cast<int>(page_scale(current_page) * 100) : 100;
+    const QString mode = continuous_mode ? QStringLiteral("Continuous") : QStringLiteral("Single");
+    statusBar()->showMessage(
+        QStringLiteral("Page %1 of %2 | %3% | %4").arg(current_page + 1).arg(page_count).arg(zoom_percent).arg(mode));
+}

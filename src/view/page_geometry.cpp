@@ -1,0 +1,43 @@
+#include "view/page_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+bool quarter_turned(int rotation) { return rotation == 90 || rotation == 270; }
+} // namespace
+
+double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QString &zoom_mode, double zoom,
+                          QSize viewport)
+{
+    const double page_w = quarter_turned(rotation) ? rect.height : rect.width;
+    const double page_h = quarter_turned(rotation) ? rect.width : rect.height;
+    if (!(page_w > 0) || !(page_h > 0))
+        return zoom;
+    const double avail_w = std::max(viewport.width() - 80, 250);
+    const double avail_h = std::max(viewport.height() - 80, 250);
+    if (zoom_mode == QLatin1String("fit_width"))
+        return std::max(avail_w / page_w, MIN_FIT_SCALE);
+    if (zoom_mode == QLatin1String("fit_page"))
+        return std::max(std::min(avail_w / page_w, avail_h / page_h), MIN_FIT_SCALE);
+    return zoom;
+}
+
+QSize compute_page_pixel_size(const mupdf::PageRect &rect, int rotation, double scale)
+{
+    const double w = quarter_turned(rotation) ? rect.height * scale : rect.width * scale;
+    const double h = quarter_turned(rotation) ? rect.width * scale : rect.height * scale;
+    // Clamp before converting so absurd sizes cannot overflow an int.
+    auto to_int = [](double v) { return static_cast<int>(std::clamp(std::trunc(v), 1.0, 1.0e9)); };
+    return QSize(to_int(w), to_int(h));
+}
+
+double bounded_render_scale(const mupdf::PageRect &rect, double scale, double max_pixels)
+{
+    const double pixels = (rect.width * scale) * (rect.height * scale);
+    if (!(pixels > max_pixels))
+        return scale;
+    // MuPDF rounds the pixmap outward, so leave a little room below the budget.
+    const double fitted = scale * std::sqrt(max_pixels / pixels) * 0.999;
+    return fitted;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Page scale and size arithmetic, free of widgets so it can be checked directly.
+#include <QSize>
+#include <QString>
+
+#include "document/mupdf_document.h"
+
+inline constexpr double MIN_FIT_SCALE = 0.15;
+// Above this many pixels a page is rendered at the largest scale that fits.
+inline constexpr double MAX_RENDER_PIXELS = 50'000'000.0;
+
+// Scale of a page for the zoom mode and viewport; a page of zero width or
+// height falls back to the manual zoom instead of dividing by zero.
+double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QString &zoom_mode, double zoom,
+                          QSize viewport);
+
+// Placeholder size: rotated rectangle times scale, truncated, each side at least 1.
+QSize compute_page_pixel_size(const mupdf::PageRect &rect, int rotation, double scale);
+
+// The scale actually rendered: the requested one, or less when the image
+// would exceed max_pixels.
+double bounded_render_scale(const mupdf::PageRect &rect, double scale, double max_pixels = MAX_RENDER_PIXELS);

@@ -1,0 +1,29 @@
+#pragma once
+#include <QFrame>
+#include <QPixmap>
+#include <QSize>
+
+#include <optional>
+
+#include "view/render_key.h"
+
+class QLabel;
+
+// One page placeholder: sized like its rendered image, showing either the
+// page label or the image.
+class PageWidget : public QFrame {
+    Q_OBJECT
+public:
+    PageWidget(int page_index, QSize size, QWidget *parent = nullptr);
+
+    void set_page_size(QSize size);
+    void clear_pixmap();
+    void set_pixmap(const QPixmap &pixmap, const RenderKey &key);
+
+    const int page_index;
+    std::optional<RenderKey> rendered_key;
+    QLabel *label;
+
+private:
+    QString label_text() const;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Test documents written with MuPDF's own writer, so no binary fixture is committed.
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct FixtureText {
+    QString text;
+    QPointF origin; // baseline start in points from the top-left corner
+    double size = 24;
+};
+
+struct FixturePage {
+    double width = 612;
+    double height = 792;
+    std::vector<FixtureText> texts; // empty: "Page {n}" at (72, 96)
+    QColor block;                   // a filled square at (72, 150), 100 pt wide; invalid: none
+};
+
+// Writes a PDF; options are MuPDF writer options (e.g. encryption). Throws on failure.
+void write_pdf(const QString &path, const std::vector<FixturePage> &pages, const QString &options = QString());
+
+// n pages of one size, each with "Page {n}" and a block of a colour that varies by page.
+std::vector<FixturePage> uniform_pages(int count, double width = 612, double height = 792);
+
+// A password-protected copy (user and owner password alike).
+void write_encrypted_pdf(const QString &path, const std::vector<FixturePage> &pages, const QString &password);
+
+// A file that starts like a PDF but is garbage after the header.
+void write_damaged_pdf(const QString &path);
+
+// The page's colour block for uniform_pages, so tests can find it in a rendering.
+QColor uniform_block_color(int page_index);

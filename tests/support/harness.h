@@ -1,0 +1,58 @@
+#pragma once
+// Helpers shared by the widget tests: an isolated home folder, a watcher that
+// answers modal dialogs, and small waits.
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// One modal dialog as the watcher saw it.
+struct SeenDialog {
+    QString title;
+    QString text;      // message box text or input dialog label
+    QString class_name; // QMessageBox, QInputDialog, ...
+};
+
+// Polls for modal dialogs while armed and answers each one with the next
+// response (or rejects when out of responses), recording what it saw.
+class DialogWatcher {
+public:
+    using Response = std::function<void(QWidget *dialog)>;
+    DialogWatcher();
+    ~DialogWatcher();
+    void push(Response response);
+    // Common answers.
+    static Response accept();
+    static Response reject();
+    static Response type_text(const QString &text); // for QInputDialog
+    std::vector<SeenDialog> seen;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Lets timers and deferred deletes run for the given time.
+void pump_events(int ms);
+
+// A fresh HOME for the test process, so the app data folder is private.
+// Call before creating the QApplication.
+void isolate_home();
+QString test_home();
+
+#define TOVIRA_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char **argv)                                                                                \
+    {                                                                                                              \
+        isolate_home();                                                                                            \
+        QApplication app(argc, argv);                                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                   \
+        TestClass tc;                                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                                      \
+    }

@@ -147,6 +147,7 @@ public:
     RenderKey render_key(int page_index);
     void refresh_view();
     void clear_document_layout();
+    void settle_document_layout();
     void scroll_to_page(int page_index);
     void schedule_visible_update();
     void update_visible_pages();

@@ -1,4 +1,5 @@
 // Page geometry, rendering through the cache, and the lazy layout of placeholders.
+#include <QApplication>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QListWidget>
@@ -69,6 +70,7 @@ void PDFViewer::refresh_view()
             auto *widget = new PageWidget(i, page_pixel_size(i));
             page_widgets.append(widget);
             document_layout->addWidget(widget, 0, Qt::AlignCenter);
+            widget->show(); // rather than the layout's queued show, so it is placed at once
         }
         document_layout->addStretch(1);
         QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
@@ -77,10 +79,20 @@ void PDFViewer::refresh_view()
         auto *widget = new PageWidget(current_page, page_pixel_size(current_page));
         page_widgets = {widget};
         document_layout->addWidget(widget, 0, Qt::AlignCenter);
+        widget->show();
         document_layout->addStretch(1);
         QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
     }
     update_page_controls();
+}
+
+// The layout places new placeholders only through posted layout requests
+// (the container's, then the scroll area's); deliver them now so positions
+// and the scroll range are real when we read them.
+void PDFViewer::settle_document_layout()
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void PDFViewer::clear_document_layout()
@@ -97,6 +109,7 @@ void PDFViewer::scroll_to_page(int page_index)
 {
     if (page_widgets.isEmpty())
         return;
+    settle_document_layout();
     for (PageWidget *widget : page_widgets) {
         if (widget->page_index == page_index) {
             scroll_area->verticalScrollBar()->setValue(std::max(widget->y() - 20, 0));

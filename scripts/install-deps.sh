@@ -7,7 +7,8 @@ BUILD_PKGS=(cmake g++ pkg-config qt6-base-dev libmupdf-dev
   libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev)
 TEST_PKGS=(xvfb xauth xdotool imagemagick libbenchmark-dev mupdf-tools
-  cups printer-driver-cups-pdf g++-mingw-w64-x86-64 wine64 fonts-dejavu-core)
+  cups printer-driver-cups-pdf g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
+  python3 libx11-dev)
 
 want=("${BUILD_PKGS[@]}")
 if [ "${1:-}" != "--build-only" ]; then

@@ -34,10 +34,12 @@ QSize compute_page_pixel_size(const mupdf::PageRect &rect, int rotation, double 
 
 double bounded_render_scale(const mupdf::PageRect &rect, double scale, double max_pixels)
 {
-    const double pixels = (rect.width * scale) * (rect.height * scale);
-    if (!(pixels > max_pixels))
+    // MuPDF rounds the pixmap outward, so count a possible extra pixel per side.
+    auto pixels = [&](double s) { return (std::ceil(rect.width * s) + 1) * (std::ceil(rect.height * s) + 1); };
+    if (!(pixels(scale) > max_pixels))
         return scale;
-    // MuPDF rounds the pixmap outward, so leave a little room below the budget.
-    const double fitted = scale * std::sqrt(max_pixels / pixels) * 0.999;
+    double fitted = scale * std::sqrt(max_pixels / ((rect.width * scale) * (rect.height * scale)));
+    while (fitted > 0 && pixels(fitted) > max_pixels)
+        fitted *= 0.99;
     return fitted;
 }

@@ -1,0 +1,299 @@
+// Page geometry, the pixmap cache, the render band and the page controls.
+#include <QDir>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "app/paths.h"
+#include "app/pdf_viewer.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "view/page_geometry.h"
+#include "view/page_widget.h"
+#include "view/pdf_scroll_area.h"
+#include "view/pixmap_cache.h"
+
+class SpineViewTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString long_pdf, mixed_pdf, sliver_pdf;
+
+    std::unique_ptr<PDFViewer> open_viewer(const QString &path, QSize size = QSize(1200, 900))
+    {
+        auto v = std::make_unique<PDFViewer>();
+        v->terminate_process = [] {};
+        v->resize(size);
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qWarning("window not exposed");
+        v->open_pdf(path);
+        pump_events(120);
+        if (!v->doc)
+            qFatal("fixture did not open: %s / %s", qPrintable(path), qPrintable(v->statusBar()->currentMessage()));
+        return v;
+    }
+    static QList<int> rendered_pages(PDFViewer &v)
+    {
+        QList<int> out;
+        for (PageWidget *w : v.page_widgets)
+            if (w->rendered_key)
+                out << w->page_index;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        long_pdf = dir.filePath("long.pdf");
+        write_pdf(long_pdf, uniform_pages(60));
+        mixed_pdf = dir.filePath("mixed.pdf");
+        std::vector<FixturePage> mixed = uniform_pages(3);
+        mixed[1].width = 842;
+        mixed[1].height = 595;
+        mixed[2].width = 300;
+        mixed[2].height = 300;
+        write_pdf(mixed_pdf, mixed);
+        sliver_pdf = dir.filePath("sliver.pdf");
+        write_pdf(sliver_pdf, uniform_pages(1, 1, 792));
+    }
+
+    void page_scale_cases_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("manual ignores viewport") << 612.0 << 792.0 << 0 << "manual" << QSize(100, 100) << 1.15;
+        QTest::newRow("fit width") << 612.0 << 792.0 << 0 << "fit_width" << QSize(692, 500) << 1.0;
+        QTest::newRow("narrow viewport fits to 250") << 500.0 << 792.0 << 0 << "fit_width" << QSize(300, 500) << 0.5;
+        QTest::newRow("too wide clamps to 0.15") << 20000.0 << 792.0 << 0 << "fit_width" << QSize(1000, 500)
+                                                 << 0.15;
+        QTest::newRow("rotated fits height to width") << 612.0 << 792.0 << 90 << "fit_width" << QSize(872, 500)
+                                                      << 1.0;
+        QTest::newRow("fit page takes smaller") << 612.0 << 792.0 << 0 << "fit_page" << QSize(692, 476) << 0.5;
+        QTest::newRow("fit page rotated") << 612.0 << 792.0 << 270 << "fit_page" << QSize(1664, 692) << 1.0;
+        QTest::newRow("zero width uses zoom") << 0.0 << 792.0 << 0 << "fit_width" << QSize(1000, 800) << 1.15;
+        QTest::newRow("zero height uses zoom") << 612.0 << 0.0 << 0 << "fit_page" << QSize(1000, 800) << 1.15;
+    }
+    void page_scale_cases()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        QFETCH(int, rotation);
+        QFETCH(QString, mode);
+        QFETCH(QSize, viewport);
+        QFETCH(double, expected);
+        QCOMPARE(compute_page_scale({w, h}, rotation, mode, 1.15, viewport), expected);
+    }
+
+    void pixel_size_truncates_and_rotates()
+    {
+        QCOMPARE(compute_page_pixel_size({612, 792}, 0, 1.15), QSize(703, 910)); // 703.8, 910.8
+        QCOMPARE(compute_page_pixel_size({612, 792}, 90, 1.15), QSize(910, 703));
+        QCOMPARE(compute_page_pixel_size({0.2, 0.2}, 0, 1.0), QSize(1, 1));
+    }
+
+    void render_scale_is_bounded()
+    {
+        QCOMPARE(bounded_render_scale({612, 792}, 2.0), 2.0);
+        const double s = bounded_render_scale({1, 792}, 1000.0);
+        QVERIFY(s < 1000.0);
+        QVERIFY((1 * s) * (792 * s) <= MAX_RENDER_PIXELS);
+        QVERIFY((1 * s) * (792 * s) > MAX_RENDER_PIXELS * 0.97);
+    }
+
+    void sliver_page_fitted_to_width_renders_within_budget()
+    {
+        auto v = open_viewer(sliver_pdf);
+        v->zoom_mode = "fit_width";
+        const QPixmap pm = v->render_page(0);
+        QVERIFY(!pm.isNull());
+        QVERIFY2(double(pm.width()) * pm.height() <= MAX_RENDER_PIXELS,
+                 qPrintable(QString("%1x%2 rect %3x%4").arg(pm.width()).arg(pm.height()).arg(v->doc->page_rect(0).width).arg(v->doc->page_rect(0).height)));
+        // The placeholder still has the full fitted size; the image is shown centred in it.
+        QVERIFY(v->page_pixel_size(0).width() > pm.width());
+    }
+
+    void cache_is_least_recently_used()
+    {
+        PixmapCache cache(40);
+        QPixmap pm(1, 1);
+        auto key = [](int i) { return make_render_key(i, 1.0, 0, QString(), -1); };
+        for (int i = 0; i < 40; ++i)
+            cache.insert(key(i), pm);
+        QVERIFY(cache.take_hit(key(0))); // page 0 becomes the newest
+        cache.insert(key(40), pm);
+        QCOMPARE(cache.size(), 40);
+        QVERIFY(cache.contains(key(0)));
+        QVERIFY(!cache.contains(key(1)));
+        QCOMPARE(cache.keys().back(), key(40));
+        // Keys differ by any of their parts; the scale only to three decimals.
+        QCOMPARE(make_render_key(3, 1.0004, 0, "a", 1), make_render_key(3, 1.0, 0, "a", 1));
+        QVERIFY(!(make_render_key(3, 1.0, 0, "a", 1) == make_render_key(3, 1.0, 0, "a", 2)));
+        QVERIFY(!(make_render_key(3, 1.0, 0, "a", 1) == make_render_key(3, 1.0, 90, "a", 1)));
+    }
+
+    void forty_first_render_evicts_oldest()
+    {
+        auto v = open_viewer(long_pdf);
+        v->pixmap_cache.clear();
+        for (int i = 0; i < 41; ++i)
+            v->render_page(i);
+        QCOMPARE(v->pixmap_cache.size(), MAX_PIXMAP_CACHE);
+        QVERIFY(!v->pixmap_cache.contains(v->render_key(0)));
+        QVERIFY(v->pixmap_cache.contains(v->render_key(1)));
+        // A cached page comes back without rendering: the very same pixmap.
+        const QPixmap a = v->render_page(5);
+        QCOMPARE(v->render_page(5).cacheKey(), a.cacheKey());
+    }
+
+    void render_band_includes_touching_placeholder()
+    {
+        auto v = open_viewer(long_pdf);
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        PageWidget *k = v->page_widgets[10];
+        // Band top exactly at page 10's bottom edge.
+        const int s = k->y() + k->height() + 900;
+        bar->setValue(s);
+        QCOMPARE(bar->value(), s);
+        v->update_visible_pages();
+        const QList<int> pages = rendered_pages(*v);
+        QVERIFY(pages.contains(10));
+        QVERIFY(!pages.contains(9));
+        const int v_h = v->scroll_area->viewport()->height();
+        for (PageWidget *w : v->page_widgets) {
+            const bool in_band = w->y() + w->height() >= s - 900 && w->y() <= s + v_h + 900;
+            QCOMPARE(pages.contains(w->page_index), in_band);
+        }
+        // Scrolling back to the top drops images far below.
+        bar->setValue(0);
+        v->update_visible_pages();
+        QVERIFY(!rendered_pages(*v).contains(10));
+        QVERIFY(rendered_pages(*v).contains(0));
+        QCOMPARE(v->page_spin->value(), 1);
+    }
+
+    void equal_distance_picks_earlier_page()
+    {
+        auto v = open_viewer(long_pdf);
+        if (v->scroll_area->viewport()->height() % 2) {
+            v->resize(v->width(), v->height() + 1);
+            pump_events(50);
+        }
+        const int vh = v->scroll_area->viewport()->height();
+        QCOMPARE(vh % 2, 0);
+        PageWidget *a = v->page_widgets[20];
+        PageWidget *b = v->page_widgets[21];
+        const double mid = ((a->y() + a->height() / 2.0) + (b->y() + b->height() / 2.0)) / 2.0;
+        v->scroll_area->verticalScrollBar()->setValue(int(mid - vh / 2.0));
+        v->update_visible_pages();
+        QCOMPARE(v->current_page, 20);
+        QCOMPARE(v->page_spin->value(), 21);
+        QCOMPARE(v->statusBar()->currentMessage(), QString("Page 21 of 60 | 114% | Continuous"));
+    }
+
+    void scrolling_follows_through_timer()
+    {
+        auto v = open_viewer(long_pdf);
+        PageWidget *target = v->page_widgets[40];
+        v->scroll_to_page(40);
+        QCOMPARE(v->scroll_area->verticalScrollBar()->value(), target->y() - 20);
+        pump_events(100); // the 30 ms render timer runs the visible update
+        QCOMPARE(v->current_page, 40);
+        QVERIFY(target->rendered_key.has_value());
+    }
+
+    void mixed_sizes_fit_each_page()
+    {
+        auto v = open_viewer(mixed_pdf);
+        v->zoom_mode = "fit_width";
+        const int avail = std::max(v->scroll_area->viewport()->width() - 80, 250);
+        QCOMPARE(v->page_pixel_size(0).width(), avail);
+        QCOMPARE(v->page_pixel_size(1).width(), avail);
+        QCOMPARE(v->page_pixel_size(2).width(), avail);
+        v->rotation = 90;
+        QCOMPARE(v->page_pixel_size(1).width(), avail);
+        QCOMPARE(v->page_pixel_size(1).height(), int(842 * (avail / 595.0)));
+    }
+
+    void single_page_mode_shows_one_rendered_page()
+    {
+        auto v = open_viewer(long_pdf);
+        v->continuous_mode = false;
+        v->current_page = 7;
+        v->refresh_view();
+        pump_events(80);
+        QCOMPARE(v->page_widgets.size(), 1);
+        QCOMPARE(v->page_widgets[0]->page_index, 7);
+        QVERIFY(v->page_widgets[0]->rendered_key.has_value());
+        QCOMPARE(v->current_page, 7);
+        QCOMPARE(v->statusBar()->currentMessage(), QString("Page 8 of 60 | 114% | Single"));
+    }
+
+    void without_document()
+    {
+        PDFViewer v;
+        v.terminate_process = [] {};
+        QCOMPARE(v.page_pixel_size(3), QSize(600, 800));
+        QCOMPARE(v.page_scale(3), 1.15);
+        v.refresh_view();
+        v.update_visible_pages();
+        QVERIFY(v.page_widgets.isEmpty());
+        v.update_page_controls();
+        QCOMPARE(v.statusBar()->currentMessage(), QString("Page 1 of 0 | 100% | Continuous"));
+    }
+
+    void placeholder_shows_label_then_image()
+    {
+        PageWidget w(4, QSize(120, 160));
+        QCOMPARE(w.objectName(), QString("PageFrame"));
+        QCOMPARE(w.label->text(), QString("Page 5"));
+        QCOMPARE(w.label->size(), QSize(120, 160));
+        QPixmap pm(100, 100);
+        pm.fill(Qt::red);
+        w.set_pixmap(pm, make_render_key(4, 1, 0, "", -1));
+        QVERIFY(w.rendered_key);
+        QVERIFY(w.label->text().isEmpty());
+        w.clear_pixmap();
+        QVERIFY(!w.rendered_key);
+        QCOMPARE(w.label->text(), QString("Page 5"));
+    }
+
+    void rendering_shows_the_right_page()
+    {
+        auto v = open_viewer(long_pdf);
+        v->zoom = 1.0;
+        const QImage img = v->render_page(3).toImage();
+        QCOMPARE(img.size(), QSize(612, 792));
+        // The fixture's coloured block of page 4 sits at (72..172, 150..250) points.
+        const QColor c = img.pixelColor(120, 200);
+        const QColor want = uniform_block_color(3);
+        QVERIFY2(std::abs(c.red() - want.red()) < 4 && std::abs(c.green() - want.green()) < 4 &&
+                     std::abs(c.blue() - want.blue()) < 4,
+                 qPrintable(c.name()));
+        v->rotation = 90;
+        const QImage turned = v->render_page(3).toImage();
+        QCOMPARE(turned.size(), QSize(792, 612));
+        // Turned clockwise, the block moves near the top-right corner.
+        const QColor t = turned.pixelColor(792 - 200, 120);
+        QVERIFY2(std::abs(t.red() - want.red()) < 4, qPrintable(t.name()));
+    }
+
+    void data_folder_locations()
+    {
+        QCOMPARE(app_data_dir_for(true, "C:/Users/a/AppData/Roaming", "C:/Users/a"),
+                 QString("C:/Users/a/AppData/Roaming/ToviraPDF"));
+        QCOMPARE(app_data_dir_for(true, QString(), "C:/Users/a"), QString("C:/Users/a/ToviraPDF"));
+        QCOMPARE(app_data_dir_for(false, "ignored", "/home/a"), QString("/home/a/.tovira_pdf_viewer"));
+        QCOMPARE(resource_path("assets/ToviraPDF.ico"),
+                 QDir(QCoreApplication::applicationDirPath()).filePath("assets/ToviraPDF.ico"));
+    }
+};
+
+TOVIRA_TEST_MAIN(SpineViewTest)
+#include "test_spine_view.moc"

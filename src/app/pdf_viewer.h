@@ -169,7 +169,7 @@ public:
     void toggle_view_mode();
     void toggle_fullscreen();
     void load_thumbnails();
-    void toggle_thumbnails();
+    void toggle_thumbnails(bool checked);
 
     // ---- search ----------------------------------------------------------
     void run_search();

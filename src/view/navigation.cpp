@@ -1,11 +1,51 @@
-// Filled in when this command is built; until then it does nothing.
+// Moving between pages and switching between continuous and single-page view.
+#include <QListWidget>
+#include <QSpinBox>
+
+#include <algorithm>
+
 #include "app/pdf_viewer.h"
 
-void PDFViewer::go_to_page(int) {}
-void PDFViewer::previous_page() {}
-void PDFViewer::next_page() {}
-void PDFViewer::go_first_page() {}
-void PDFViewer::go_last_page() {}
-void PDFViewer::jump_to_spin_page() {}
-void PDFViewer::thumbnail_clicked(int) {}
-void PDFViewer::toggle_view_mode() {}
+void PDFViewer::go_to_page(int page_index)
+{
+    if (!doc)
+        return;
+    current_page = std::clamp(page_index, 0, std::max(page_count - 1, 0));
+    if (continuous_mode)
+        scroll_to_page(current_page);
+    else
+        refresh_view();
+    update_page_controls();
+}
+
+void PDFViewer::previous_page() { go_to_page(current_page - 1); }
+
+void PDFViewer::next_page() { go_to_page(current_page + 1); }
+
+void PDFViewer::go_first_page()
+{
+    if (doc)
+        go_to_page(0);
+}
+
+void PDFViewer::go_last_page()
+{
+    if (doc)
+        go_to_page(page_count - 1);
+}
+
+void PDFViewer::jump_to_spin_page() { go_to_page(page_spin->value() - 1); }
+
+void PDFViewer::thumbnail_clicked(int row)
+{
+    // Row -1 comes from the list being emptied: nowhere to go.
+    if (row >= 0 && doc)
+        go_to_page(row);
+}
+
+void PDFViewer::toggle_view_mode()
+{
+    continuous_mode = !continuous_mode;
+    if (doc)
+        refresh_view();
+}

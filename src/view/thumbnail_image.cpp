@@ -1,0 +1,22 @@
+#include "view/thumbnail_image.h"
+
+#include <QPixmap>
+
+#include <exception>
+
+#include "view/page_geometry.h"
+
+QIcon thumbnail_icon(const mupdf::Document &doc, int page_index)
+{
+    try {
+        const mupdf::PageRect rect = doc.page_rect(page_index);
+        const double scale = bounded_render_scale(rect, thumbnail_scale(rect.width), THUMBNAIL_MAX_PIXELS);
+        const QImage image = doc.render(page_index, scale, 0);
+        if (image.isNull())
+            return QIcon();
+        return QIcon(QPixmap::fromImage(image));
+    } catch (const std::exception &) {
+        // A page that cannot be drawn keeps its row, just without a picture.
+        return QIcon();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The sidebar's page images: about 90 pixels wide, unrotated, whatever the view shows.
+#include <QIcon>
+
+#include <algorithm>
+
+#include "document/mupdf_document.h"
+
+inline constexpr double THUMBNAIL_WIDTH = 90.0;
+// Above this many pages the generation shows a progress dialog.
+inline constexpr int THUMBNAIL_PROGRESS_THRESHOLD = 20;
+inline constexpr int THUMBNAIL_PROGRESS_MIN_DURATION_MS = 500;
+// A freakishly tall page would otherwise ask for a gigantic image at thumbnail width.
+inline constexpr double THUMBNAIL_MAX_PIXELS = 1'000'000.0;
+
+// Pixels per point; a page narrower than one point is drawn at scale 90.
+inline double thumbnail_scale(double page_width) { return THUMBNAIL_WIDTH / std::max(1.0, page_width); }
+
+// The thumbnail of one page, or an empty icon when the page cannot be drawn.
+QIcon thumbnail_icon(const mupdf::Document &doc, int page_index);

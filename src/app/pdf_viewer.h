@@ -177,6 +177,7 @@ public:
     void previous_match();
     void update_search_count_label();
     void paint_search_highlights(QPixmap &pixmap, int page_index, double scale);
+    QRect pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale);
 
     // ---- printing --------------------------------------------------------
     void print_pdf();

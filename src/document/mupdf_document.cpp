@@ -180,12 +180,18 @@ std::vector<QRectF> Document::search(int page_index, const QString &needle) cons
     // When the buffer fills up there may be more matches: search again with room to spare.
     std::vector<fz_quad> quads(64);
     int found = 0;
+    const int injected = page_index == failing_search_page_;
     fz_var(found);
     fz_var(cneedle);
     for (;;) {
         fz_quad *buf = quads.data();
         const int cap = static_cast<int>(quads.size());
-        fz_try(ctx) found = fz_search_page(ctx, p, cneedle, nullptr, buf, cap);
+        fz_try(ctx)
+        {
+            if (injected)
+                fz_throw(ctx, FZ_ERROR_GENERIC, "injected search failure");
+            found = fz_search_page(ctx, p, cneedle, nullptr, buf, cap);
+        }
         fz_catch(ctx) throw_caught(ctx);
         if (found < cap)
             break;

@@ -50,6 +50,9 @@ public:
     QImage render(int page_index, double scale, int rotation) const;
     // Every match of needle on the page as rectangles in page points.
     std::vector<QRectF> search(int page_index, const QString &needle) const;
+    // Makes the search of this page fail (-1: none) through MuPDF's own error
+    // path, so tests can reach the callers' failure handling.
+    void inject_search_failure(int page_index) { failing_search_page_ = page_index; }
     // A metadata entry such as "info:Title"; no value when the entry is missing.
     std::optional<QString> metadata(const char *key) const;
 
@@ -64,6 +67,7 @@ private:
     fz_document *doc_;
     mutable int page_count_ = -1;
     mutable std::vector<std::optional<PageRect>> rects_;
+    int failing_search_page_ = -1;
 };
 
 } // namespace mupdf

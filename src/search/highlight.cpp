@@ -1,4 +1,81 @@
-// Filled in when this command is built; until then it does nothing.
+// Painting search matches into rendered page images.
+#include "search/highlight.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "app/pdf_viewer.h"
 
-void PDFViewer::paint_search_highlights(QPixmap &, int, double) {}
+namespace {
+
+// Truncation toward zero, clamped so an absurd page cannot overflow an int.
+int truncate_to_int(double v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9)); }
+
+} // namespace
+
+QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale)
+{
+    const double w = page.width;
+    const double h = page.height;
+    const double x0 = rect.left();
+    const double y0 = rect.top();
+    const double x1 = rect.right();
+    const double y1 = rect.bottom();
+
+    // Where MuPDF puts the page when it pre-rotates clockwise and moves the
+    // rotated box to the image origin.
+    double rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
+    switch (((rotation % 360) + 360) % 360) {
+    case 90:
+        rx0 = h - y1, ry0 = x0, rx1 = h - y0, ry1 = x1;
+        break;
+    case 180:
+        rx0 = w - x1, ry0 = h - y1, rx1 = w - x0, ry1 = h - y0;
+        break;
+    case 270:
+        rx0 = y0, ry0 = w - x1, rx1 = y1, ry1 = w - x0;
+        break;
+    default:
+        break;
+    }
+
+    return QRect(truncate_to_int(rx0 * scale), truncate_to_int(ry0 * scale),
+                 std::max(MIN_HIGHLIGHT_SIDE, truncate_to_int((rx1 - rx0) * scale)),
+                 std::max(MIN_HIGHLIGHT_SIDE, truncate_to_int((ry1 - ry0) * scale)));
+}
+
+QRect PDFViewer::pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale)
+{
+    return ::pdf_rect_to_pixmap_rect(doc->page_rect(page_index), rotation, rect, scale);
+}
+
+void PDFViewer::paint_search_highlights(QPixmap &pixmap, int page_index, double scale)
+{
+    const auto found = search_matches.constFind(page_index);
+    if (!doc || found == search_matches.constEnd() || found->isEmpty())
+        return;
+
+    std::optional<std::pair<int, int>> current;
+    if (current_search_index >= 0 && current_search_index < search_flat.size())
+        current = search_flat.at(current_search_index);
+
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QVector<QRectF> &rects = *found;
+    for (int k = 0; k < rects.size(); ++k) {
+        const QRect target = pdf_rect_to_pixmap_rect(page_index, rects.at(k), scale);
+        const bool is_current = current && *current == std::pair(page_index, k);
+        painter.fillRect(target, is_current ? CURRENT_MATCH_FILL : MATCH_FILL);
+        if (is_current) {
+            // The brush stays at none, so only the outline is drawn.
+            painter.setPen(QPen(CURRENT_MATCH_OUTLINE, CURRENT_MATCH_OUTLINE_WIDTH));
+            painter.drawRect(target);
+        }
+    }
+    painter.end();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Where a match rectangle lands in a rendered page image, and the paints used
+// on it. Free of widgets so the mapping can be checked on its own.
+#include <QColor>
+#include <QRect>
+#include <QRectF>
+
+#include "document/mupdf_document.h"
+
+inline const QColor MATCH_FILL{255, 230, 0, 90};
+inline const QColor CURRENT_MATCH_FILL{255, 150, 0, 120};
+inline const QColor CURRENT_MATCH_OUTLINE{220, 80, 0};
+inline constexpr int CURRENT_MATCH_OUTLINE_WIDTH = 2;
+// A hairline match would vanish; nothing is drawn smaller than this.
+inline constexpr int MIN_HIGHLIGHT_SIDE = 2;
+
+// Maps rect (page points, unrotated) on a page of the given size to pixels of
+// the image that MuPDF renders at scale, pre-rotated clockwise by rotation.
+// Edges and sizes are truncated toward zero; width and height come from the
+// scaled extent, never below MIN_HIGHLIGHT_SIDE.
+QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale);

@@ -197,6 +197,7 @@ public:
     void sync_theme_actions();
     void apply_theme();
     void apply_premium_scrollbars();
+    QString premium_scrollbar_style() const;
 
     // ---- desktop integration ---------------------------------------------
     void make_default_pdf_viewer();

@@ -1,17 +1,78 @@
-// Filled in when this command is built; until then it does nothing.
-#include "app/pdf_viewer.h"
+// Theme selection, the main window's stylesheet and the slim scrollbars.
+#include <QAction>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
-void PDFViewer::set_theme(const QString &) {}
-void PDFViewer::set_light_theme() {}
-void PDFViewer::set_dark_theme() {}
-void PDFViewer::set_aqua_theme() {}
-void PDFViewer::set_graphite_theme() {}
-void PDFViewer::set_midnight_theme() {}
-void PDFViewer::set_forest_theme() {}
-void PDFViewer::set_sunset_theme() {}
-void PDFViewer::set_royal_theme() {}
-void PDFViewer::set_system_theme() {}
-void PDFViewer::toggle_dark_mode() {}
-void PDFViewer::sync_theme_actions() {}
-void PDFViewer::apply_theme() {}
-void PDFViewer::apply_premium_scrollbars() {}
+#include "app/pdf_viewer.h"
+#include "theme/palettes.h"
+#include "view/pdf_scroll_area.h"
+
+void PDFViewer::set_theme(const QString &name)
+{
+    // A misspelt or differently cased name silently falls back to Light.
+    theme_name = is_theme_name(name) ? name : QStringLiteral("Light");
+    dark_mode = is_dark_theme(theme_name);
+    apply_theme();
+    sync_theme_actions();
+}
+
+void PDFViewer::set_light_theme() { set_theme(QStringLiteral("Light")); }
+void PDFViewer::set_dark_theme() { set_theme(QStringLiteral("Dark")); }
+void PDFViewer::set_aqua_theme() { set_theme(QStringLiteral("Aqua")); }
+void PDFViewer::set_graphite_theme() { set_theme(QStringLiteral("Graphite")); }
+void PDFViewer::set_midnight_theme() { set_theme(QStringLiteral("Midnight")); }
+void PDFViewer::set_forest_theme() { set_theme(QStringLiteral("Forest")); }
+void PDFViewer::set_sunset_theme() { set_theme(QStringLiteral("Sunset")); }
+void PDFViewer::set_royal_theme() { set_theme(QStringLiteral("Royal")); }
+void PDFViewer::set_system_theme() { set_theme(QStringLiteral("System")); }
+
+void PDFViewer::toggle_dark_mode() { set_theme(dark_mode ? QStringLiteral("Light") : QStringLiteral("Dark")); }
+
+void PDFViewer::sync_theme_actions()
+{
+    // The entries share no exclusive group; this alone keeps one checked.
+    // Signals stay blocked so that no entry's handler runs from here.
+    for (QAction *action : std::as_const(theme_actions)) {
+        if (!action)
+            continue;
+        const QSignalBlocker blocker(action);
+        action->setChecked(false);
+    }
+    const QString current = theme_name.isEmpty() ? QStringLiteral("Light") : theme_name;
+    if (QAction *action = theme_actions.value(current)) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(true);
+    }
+}
+
+void PDFViewer::apply_theme()
+{
+    // On the window, not the application: dialogs parented here inherit it,
+    // and nothing outside this window is restyled.
+    setStyleSheet(build_app_stylesheet(palette_for(theme_name)));
+    apply_premium_scrollbars();
+}
+
+QString PDFViewer::premium_scrollbar_style() const { return build_premium_scrollbar_style(is_dark_theme(theme_name)); }
+
+void PDFViewer::apply_premium_scrollbars()
+{
+    const QString style = premium_scrollbar_style();
+    if (scroll_area) {
+        scroll_area->setFrameShape(QFrame::NoFrame);
+        scroll_area->setLineWidth(0);
+        scroll_area->setStyleSheet(style);
+        QScrollBar *vertical = scroll_area->verticalScrollBar();
+        QScrollBar *horizontal = scroll_area->horizontalScrollBar();
+        vertical->setStyleSheet(style);
+        horizontal->setStyleSheet(style);
+        vertical->setFixedWidth(8);
+        horizontal->setFixedHeight(8);
+        vertical->setContextMenuPolicy(Qt::NoContextMenu);
+        horizontal->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    // The sidebar's bars keep their natural size and their context menu.
+    if (thumbnail_list)
+        thumbnail_list->setStyleSheet(style);
+}

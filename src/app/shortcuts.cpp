@@ -1,7 +1,91 @@
-// Filled in when this command is built; until then it does nothing.
-#include "app/pdf_viewer.h"
+// Application-wide keyboard shortcuts, the two focus commands and the
+// shortcut reference dialog.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
-void PDFViewer::setup_shortcuts() {}
-void PDFViewer::focus_search_box() {}
-void PDFViewer::focus_page_box() {}
-void PDFViewer::show_shortcuts() {}
+#include "app/pdf_viewer.h"
+#include "app/shortcut_reference.h"
+#include "app/shortcut_table.h"
+
+void PDFViewer::setup_shortcuts()
+{
+    if (_shortcuts_ready)
+        return;
+    _shortcuts_ready = true;
+    shortcut_actions.clear();
+    for (const shortcut_table::Shortcut &row : shortcut_table::SHORTCUTS) {
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(row.sequence)), this);
+        // Application-wide so the keys work wherever the focus is in the window;
+        // a modal dialog still blocks them.
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, row.command);
+        shortcut_actions.append(shortcut);
+    }
+}
+
+void PDFViewer::focus_search_box()
+{
+    if (search_box) {
+        search_box->setFocus();
+        search_box->selectAll();
+        // Focus changes can restyle the page area; keep its slim scroll bars.
+        apply_premium_scrollbars();
+    }
+    statusBar()->showMessage(QStringLiteral("Search box focused."));
+}
+
+void PDFViewer::focus_page_box()
+{
+    if (!page_spin)
+        return;
+    page_spin->setFocus();
+    page_spin->selectAll();
+    statusBar()->showMessage(QStringLiteral("Page box focused."));
+}
+
+void PDFViewer::show_shortcuts()
+{
+    BusyScope busy(this);
+
+    QPointer<QDialog> dialog = new QDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    dialog->setMinimumSize(620, 620);
+
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+
+    auto *title = new QLabel(QStringLiteral("Keyboard Shortcuts"));
+    title->setObjectName(QStringLiteral("DialogTitle"));
+    layout->addWidget(title);
+
+    auto *text = new QTextEdit;
+    text->setObjectName(QStringLiteral("ShortcutText"));
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setStyleSheet(shortcut_text_style_sheet());
+    text->verticalScrollBar()->setStyleSheet(shortcut_scrollbar_style_sheet());
+    text->verticalScrollBar()->setFixedWidth(8);
+    text->horizontalScrollBar()->setFixedHeight(0);
+    text->setHtml(shortcut_reference_html());
+    layout->addWidget(text);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+
+    dialog->exec();
+    // Every call builds a fresh dialog; this one goes now (unless the window took it along).
+    delete dialog.data();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The application-wide keys and the rows of the shortcut reference.
+#include <array>
+#include <span>
+
+#include "app/pdf_viewer.h"
+
+namespace shortcut_table {
+
+struct Shortcut {
+    const char *sequence; // given to QKeySequence as written
+    void (PDFViewer::*command)();
+};
+
+inline constexpr std::array SHORTCUTS{
+    Shortcut{"Ctrl+O", &PDFViewer::open_file_dialog},
+    Shortcut{"Ctrl+L", &PDFViewer::open_file_dialog},
+    Shortcut{"Ctrl+P", &PDFViewer::print_pdf},
+    Shortcut{"Ctrl+W", &PDFViewer::close_current_file},
+    Shortcut{"Ctrl+F", &PDFViewer::focus_search_box},
+    Shortcut{"Ctrl+G", &PDFViewer::focus_page_box},
+    Shortcut{"Ctrl++", &PDFViewer::zoom_in},
+    Shortcut{"Ctrl+=", &PDFViewer::zoom_in},
+    Shortcut{"Ctrl+-", &PDFViewer::zoom_out},
+    Shortcut{"Ctrl+0", &PDFViewer::reset_zoom},
+    Shortcut{"Ctrl+1", &PDFViewer::fit_page},
+    Shortcut{"Ctrl+2", &PDFViewer::fit_width},
+    Shortcut{"Ctrl+R", &PDFViewer::rotate_page},
+    Shortcut{"Ctrl+D", &PDFViewer::toggle_dark_mode},
+    Shortcut{"F11", &PDFViewer::toggle_fullscreen},
+    Shortcut{"PgDown", &PDFViewer::next_page},
+    Shortcut{"PgUp", &PDFViewer::previous_page},
+    Shortcut{"Home", &PDFViewer::go_first_page},
+    Shortcut{"End", &PDFViewer::go_last_page},
+};
+
+// The reference lists what a user presses, which is not the same as the
+// table above: Ctrl+L is left out, and Esc and the mouse inputs handled by
+// the page area are added.
+struct ReferenceEntry {
+    const char *key;
+    const char *description;
+};
+
+struct ReferenceSection {
+    const char *name;
+    std::span<const ReferenceEntry> entries;
+};
+
+inline constexpr std::array REFERENCE_FILE{
+    ReferenceEntry{"Ctrl + O", "Open PDF"},
+    ReferenceEntry{"Ctrl + P", "Print"},
+    ReferenceEntry{"Ctrl + W", "Close current PDF"},
+};
+inline constexpr std::array REFERENCE_SEARCH{
+    ReferenceEntry{"Ctrl + F", "Focus search box"},
+    ReferenceEntry{"Ctrl + G", "Go to page box"},
+};
+inline constexpr std::array REFERENCE_VIEW{
+    ReferenceEntry{"Ctrl + +", "Zoom in"},
+    ReferenceEntry{"Ctrl + =", "Zoom in"},
+    ReferenceEntry{"Ctrl + -", "Zoom out"},
+    ReferenceEntry{"Ctrl + 0", "Reset zoom"},
+    ReferenceEntry{"Ctrl + 1", "Fit page"},
+    ReferenceEntry{"Ctrl + 2", "Fit width"},
+    ReferenceEntry{"Ctrl + R", "Rotate page"},
+    ReferenceEntry{"Ctrl + D", "Toggle dark/light theme"},
+    ReferenceEntry{"F11", "Full screen"},
+    ReferenceEntry{"Esc", "Exit full screen"},
+};
+inline constexpr std::array REFERENCE_NAVIGATION{
+    ReferenceEntry{"Page Down", "Next page"},
+    ReferenceEntry{"Page Up", "Previous page"},
+    ReferenceEntry{"Home", "First page"},
+    ReferenceEntry{"End", "Last page"},
+};
+inline constexpr std::array REFERENCE_MOUSE{
+    ReferenceEntry{"Ctrl + Mouse Wheel", "Zoom in or out"},
+    ReferenceEntry{"Hold Space + Drag", "Hand pan mode"},
+};
+
+inline constexpr std::array REFERENCE{
+    ReferenceSection{"File", REFERENCE_FILE},
+    ReferenceSection{"Search and Page", REFERENCE_SEARCH},
+    ReferenceSection{"View", REFERENCE_VIEW},
+    ReferenceSection{"Navigation", REFERENCE_NAVIGATION},
+    ReferenceSection{"Mouse", REFERENCE_MOUSE},
+};
+
+} // namespace shortcut_table

@@ -19,6 +19,7 @@
 #include "document/mupdf_document.h"
 #include "view/pixmap_cache.h"
 #include "view/render_key.h"
+#include "platform/windows_shell.h"
 
 class QAction;
 class QFrame;
@@ -201,6 +202,14 @@ public:
 
     // ---- desktop integration ---------------------------------------------
     void make_default_pdf_viewer();
+    // The registry and shell the command works on: null and false off Windows.
+    // Tests put a recording shell here to run the Windows flow anywhere.
+    platform::WindowsShell *windows_shell = platform::native_windows_shell();
+#ifdef Q_OS_WIN
+    bool on_windows = true;
+#else
+    bool on_windows = false;
+#endif
 
     // ---- long operations -------------------------------------------------
     // One rule for every operation that processes events inside itself:

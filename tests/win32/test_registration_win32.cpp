@@ -463,6 +463,6 @@ int wmain(int argc, wchar_t **argv)
     test_settings_hand_off(shell, exe);
     clean_slate();
 
-    std::printf("win32 registration: %d passed, %d failed\n", passed, failed);
+    std::printf("win32: %d passed, %d failed\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;
 }

@@ -167,6 +167,8 @@ void PDFViewer::build_ui()
     thumbnail_list->setMinimumWidth(150);
     thumbnail_list->setMaximumWidth(240);
     thumbnail_list->setIconSize(QSize(90, 126));
+    // Every row has the same icon box; without this each added thumbnail re-measures all rows.
+    thumbnail_list->setUniformItemSizes(true);
     connect(thumbnail_list, &QListWidget::currentRowChanged, this, &PDFViewer::thumbnail_clicked);
     splitter->addWidget(thumbnail_list);
 

@@ -65,6 +65,8 @@ void PDFViewer::refresh_view()
     pixmap_cache.clear();
     clear_document_layout();
 
+    // Each show would re-run the whole layout; hold it off until every placeholder is in.
+    document_layout->setEnabled(false);
     if (continuous_mode) {
         for (int i = 0; i < page_count; ++i) {
             auto *widget = new PageWidget(i, page_pixel_size(i));
@@ -73,6 +75,8 @@ void PDFViewer::refresh_view()
             widget->show(); // rather than the layout's queued show, so it is placed at once
         }
         document_layout->addStretch(1);
+        document_layout->setEnabled(true);
+        document_layout->activate();
         QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
         QTimer::singleShot(40, this, &PDFViewer::update_visible_pages);
     } else {
@@ -81,6 +85,8 @@ void PDFViewer::refresh_view()
         document_layout->addWidget(widget, 0, Qt::AlignCenter);
         widget->show();
         document_layout->addStretch(1);
+        document_layout->setEnabled(true);
+        document_layout->activate();
         QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
     }
     update_page_controls();

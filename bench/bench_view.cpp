@@ -1,0 +1,154 @@
+// Prints how long opening, laying out and updating the page view take on long
+// documents, how memory behaves while scrolling through all of them, and our
+// page render against a bare MuPDF render of the same page.
+//   QT_QPA_PLATFORM=offscreen ./bench_view [runs [pages...]]
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/pdf_viewer.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "view/pdf_scroll_area.h"
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long rss_kib(const char *field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A bare MuPDF render with its own context and document kept open, timed
+// like render_page: load the page, render it, drop it.
+struct BareRenderer {
+    fz_context *ctx;
+    fz_document *doc;
+    explicit BareRenderer(const QString &path)
+    {
+        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        fz_register_document_handlers(ctx);
+        const QByteArray p = path.toUtf8();
+        doc = fz_open_document(ctx, p.constData());
+    }
+    ~BareRenderer()
+    {
+        fz_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+    double render_ms(int page, double scale)
+    {
+        QElapsedTimer t;
+        t.start();
+        fz_page *pg = fz_load_page(ctx, doc, page);
+        fz_pixmap *pix = fz_new_pixmap_from_page(ctx, pg, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
+        const double ms = t.nsecsElapsed() / 1e6;
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, pg);
+        return ms;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    isolate_home();
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+
+    std::printf("%-6s %12s %12s %15s %17s %17s %14s\n", "pages", "open_pdf ms", "refresh ms", "visible upd ms",
+                "RSS opened MiB", "RSS scrolled MiB", "RSS peak MiB");
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {500, 2000, 5000};
+    for (int pages : sizes) {
+        const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
+        write_pdf(path, uniform_pages(pages));
+        std::vector<double> open_ms, refresh_ms, update_ms;
+        long before = 0, after = 0, peak = 0;
+        for (int r = 0; r < runs; ++r) {
+            PDFViewer v;
+            v.terminate_process = [] {};
+            v.resize(1200, 900);
+            v.show();
+            pump_events(50);
+            QElapsedTimer t;
+            t.start();
+            v.open_pdf(path);
+            open_ms.push_back(t.nsecsElapsed() / 1e6);
+            pump_events(100);
+
+            t.restart();
+            v.refresh_view();
+            refresh_ms.push_back(t.nsecsElapsed() / 1e6);
+            pump_events(100);
+
+            QScrollBar *bar = v.scroll_area->verticalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            v.settle_document_layout();
+            t.restart();
+            v.update_visible_pages();
+            update_ms.push_back(t.nsecsElapsed() / 1e6);
+
+            before = rss_kib("VmRSS:");
+            // Scroll through the whole document a viewport at a time.
+            const int step = v.scroll_area->viewport()->height();
+            for (int s = 0; s <= bar->maximum(); s += step) {
+                bar->setValue(s);
+                v.update_visible_pages();
+            }
+            after = rss_kib("VmRSS:");
+            peak = rss_kib("VmHWM:");
+        }
+        std::printf("%-6d %12.1f %12.1f %15.1f %17.1f %17.1f %14.1f\n", pages, median(open_ms), median(refresh_ms),
+                    median(update_ms), before / 1024.0, after / 1024.0, peak / 1024.0);
+        std::fflush(stdout);
+    }
+
+    // One page at the same scale: our render_page (cache emptied) against a bare MuPDF render.
+    const QString path = dir.filePath(QString("doc%1.pdf").arg(sizes.front()));
+    PDFViewer v;
+    v.terminate_process = [] {};
+    v.resize(1200, 900);
+    v.show();
+    v.open_pdf(path);
+    pump_events(100);
+    std::vector<double> ours, bare;
+    BareRenderer bare_renderer(path);
+    for (int r = 0; r < std::max(5, runs * 3); ++r) {
+        v.pixmap_cache.clear();
+        QElapsedTimer t;
+        t.start();
+        v.render_page(7);
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        bare.push_back(bare_renderer.render_ms(7, v.page_scale(7)));
+    }
+    std::printf("render_page %.2f ms, bare MuPDF %.2f ms, ratio %.2f\n", median(ours), median(bare),
+                median(ours) / median(bare));
+    return 0;
+}

@@ -51,7 +51,7 @@ QPixmap PDFViewer::render_page(int page_index)
 
     // A huge page is drawn at the largest scale within budget; highlights follow that scale.
     const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale);
-    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation));
+    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation), Qt::NoFormatConversion);
     if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
         paint_search_highlights(pixmap, page_index, drawn_scale);
     pixmap_cache.insert(key, pixmap);

@@ -1,0 +1,367 @@
+// The thumbnail sidebar: generation, its progress dialog, failures, the Sidebar
+// entries, and commands that arrive while the generation processes events.
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/pdf_viewer.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "view/page_widget.h"
+#include "view/pdf_scroll_area.h"
+#include "view/thumbnail_image.h"
+
+namespace {
+
+// A PDF written by hand whose page `broken` (0-based) draws an image too large
+// for MuPDF: the page opens and measures fine, but rendering it fails.
+void write_pdf_with_unrenderable_page(const QString &path, int pages, int broken)
+{
+    QList<QByteArray> objects;
+    QByteArray kids;
+    const int first_page = 3;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(first_page + i) + " 0 R ";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    const int content = first_page + pages, bad_content = content + 1, image = content + 2;
+    for (int i = 0; i < pages; ++i) {
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 260] ";
+        if (i == broken)
+            page += "/Contents " + QByteArray::number(bad_content) + " 0 R /Resources << /XObject << /Im " +
+                    QByteArray::number(image) + " 0 R >> >> >>";
+        else
+            page += "/Contents " + QByteArray::number(content) + " 0 R >>";
+        objects << page;
+    }
+    const QByteArray draw = "0 0 1 rg 20 20 100 100 re f";
+    objects << "<< /Length " + QByteArray::number(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
+    const QByteArray show = "200 0 0 260 0 0 cm /Im Do";
+    objects << "<< /Length " + QByteArray::number(show.size()) + " >>\nstream\n" + show + "\nendstream";
+    objects << "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 "
+               "/ColorSpace /DeviceRGB /Length 3 >>\nstream\nabc\nendstream";
+
+    QByteArray body = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << body.size();
+        body += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = body.size();
+    body += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        body += QString("%1 00000 n \n").arg(offset, 10, 10, QChar('0')).toLatin1();
+    body += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QSize icon_size(QListWidgetItem *item)
+{
+    const QList<QSize> sizes = item->icon().availableSizes();
+    return sizes.isEmpty() ? QSize() : sizes.first();
+}
+
+// Runs `step` on every pass of the event loop, which the generation enters after each row.
+class EveryPass {
+public:
+    explicit EveryPass(std::function<void()> step)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(step));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class ThumbnailsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString pdf3, pdf20, pdf21, pdf30, broken_pdf, shapes_pdf;
+
+    std::unique_ptr<PDFViewer> make_viewer()
+    {
+        auto v = std::make_unique<PDFViewer>();
+        v->terminate_process = [] {};
+        v->resize(1200, 900);
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qWarning("window not exposed");
+        return v;
+    }
+    static QAction *view_menu_sidebar(PDFViewer &v)
+    {
+        for (QAction *menu : v.menuBar()->actions())
+            if (menu->menu() && menu->text() == "View")
+                for (QAction *entry : menu->menu()->actions())
+                    if (entry->text() == "Sidebar")
+                        return entry;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pdf3 = dir.filePath("three.pdf");
+        write_pdf(pdf3, uniform_pages(3));
+        pdf20 = dir.filePath("twenty.pdf");
+        write_pdf(pdf20, uniform_pages(20));
+        pdf21 = dir.filePath("twentyone.pdf");
+        write_pdf(pdf21, uniform_pages(21));
+        pdf30 = dir.filePath("thirty.pdf");
+        write_pdf(pdf30, uniform_pages(30));
+        broken_pdf = dir.filePath("broken.pdf");
+        write_pdf_with_unrenderable_page(broken_pdf, 4, 2);
+        shapes_pdf = dir.filePath("shapes.pdf");
+        std::vector<FixturePage> shapes = uniform_pages(3);
+        shapes[1].width = 792; // landscape
+        shapes[1].height = 612;
+        shapes[2].width = 1; // a sliver that would be 90 x 1.3 million pixels
+        shapes[2].height = 14400;
+        write_pdf(shapes_pdf, shapes);
+    }
+
+    void scale_is_ninety_pixels_across()
+    {
+        QCOMPARE(thumbnail_scale(612), 90.0 / 612);
+        QCOMPARE(thumbnail_scale(1), 90.0);
+        // MuPDF measures a page under a point as 1 x 1, so only the arithmetic sees these.
+        QCOMPARE(thumbnail_scale(0.5), 90.0);
+        QCOMPARE(thumbnail_scale(0), 90.0);
+    }
+
+    void opening_fills_one_row_per_page_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("20 pages, no dialog") << pdf20 << 20 << false;
+        QTest::newRow("21 pages, a dialog") << pdf21 << 21 << true;
+    }
+    void opening_fills_one_row_per_page()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, pages);
+        QFETCH(bool, dialog);
+        auto v = make_viewer();
+        QPointer<QProgressDialog> seen;
+        QString label, cancel;
+        int maximum = -1, min_duration = -1;
+        Qt::WindowModality modality = Qt::NonModal;
+        EveryPass watch([&] {
+            if (auto *d = v->findChild<QProgressDialog *>(); d && !seen) {
+                seen = d;
+                label = d->labelText();
+                cancel = d->findChild<QPushButton *>() ? d->findChild<QPushButton *>()->text() : QString();
+                maximum = d->maximum();
+                min_duration = d->minimumDuration();
+                modality = d->windowModality();
+            }
+        });
+        v->open_pdf(path);
+        QCOMPARE(bool(seen) || !label.isEmpty(), dialog);
+        if (dialog) {
+            QCOMPARE(label, QString("Generating page thumbnails..."));
+            QCOMPARE(cancel, QString("Cancel"));
+            QCOMPARE(maximum, pages);
+            QCOMPARE(min_duration, 500);
+            QCOMPARE(modality, Qt::WindowModal);
+            QVERIFY(!seen); // it lives only while the thumbnails are made
+        }
+        QCOMPARE(v->thumbnail_list->count(), pages);
+        for (int i = 0; i < pages; ++i) {
+            QListWidgetItem *item = v->thumbnail_list->item(i);
+            QCOMPARE(item->text(), QString::number(i + 1));
+            QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
+            QCOMPARE(icon_size(item), QSize(90, 117));
+        }
+        QCOMPARE(v->thumbnail_list->currentRow(), 0);
+        QVERIFY(!v->thumbnail_list->isHidden());
+    }
+
+    void thumbnails_keep_their_width_and_ignore_the_view()
+    {
+        auto v = make_viewer();
+        v->rotation = 90;
+        v->zoom = 3.0;
+        v->open_pdf(shapes_pdf);
+        QVERIFY(v->doc);
+        const QSize portrait = icon_size(v->thumbnail_list->item(0));
+        const QSize landscape = icon_size(v->thumbnail_list->item(1));
+        QCOMPARE(portrait, QSize(90, 117)); // unrotated although the view is turned
+        QCOMPARE(landscape.width(), 90);
+        QVERIFY(landscape.height() < portrait.height());
+        const QSize sliver = icon_size(v->thumbnail_list->item(2));
+        QVERIFY(!sliver.isEmpty());
+        QVERIFY(double(sliver.width()) * sliver.height() <= THUMBNAIL_MAX_PIXELS);
+
+        // Not regenerated by a change of the view.
+        QListWidgetItem *first = v->thumbnail_list->item(0);
+        v->rotate_page();
+        v->toggle_view_mode();
+        v->zoom_in();
+        QCOMPARE(v->thumbnail_list->item(0), first);
+    }
+
+    void cancelling_keeps_the_rows_made_so_far()
+    {
+        auto v = make_viewer();
+        const int k = 7;
+        EveryPass cancel_at_k([&] {
+            if (auto *d = v->findChild<QProgressDialog *>(); d && v->thumbnail_list->count() == k)
+                d->cancel();
+        });
+        v->open_pdf(pdf30);
+        QVERIFY(v->doc);
+        QCOMPARE(v->page_count, 30);
+        QCOMPARE(v->thumbnail_list->count(), k);
+        QCOMPARE(v->page_widgets.size(), 30); // the rest of the opening went on
+        QCOMPARE(v->thumbnail_list->item(k - 1)->text(), QString::number(k));
+
+        v->thumbnail_list->setCurrentRow(4);
+        QCOMPARE(v->current_page, 4);
+        // A page without a row leaves the selection where it was.
+        v->go_to_page(20);
+        QCOMPARE(v->current_page, 20);
+        QCOMPARE(v->thumbnail_list->currentRow(), 4);
+    }
+
+    void a_page_that_cannot_be_drawn_keeps_its_row()
+    {
+        auto v = make_viewer();
+        v->open_pdf(broken_pdf);
+        QVERIFY(v->doc);
+        QCOMPARE(v->thumbnail_list->count(), 4);
+        QVERIFY(v->thumbnail_list->item(2)->icon().isNull());
+        QCOMPARE(v->thumbnail_list->item(2)->text(), QString("3"));
+        QVERIFY(!v->thumbnail_list->item(1)->icon().isNull());
+        QVERIFY(!v->thumbnail_list->item(3)->icon().isNull());
+        v->thumbnail_list->setCurrentRow(2);
+        QCOMPARE(v->current_page, 2);
+        QCOMPARE(v->statusBar()->currentMessage(), QString("Page 3 of 4 | 114% | Continuous"));
+    }
+
+    void each_sidebar_entry_keeps_its_own_mark()
+    {
+        auto v = make_viewer();
+        v->open_pdf(pdf3);
+        QAction *more = v->thumbnail_action;
+        QAction *view = view_menu_sidebar(*v);
+        QVERIFY2(more && view, "both Sidebar entries are built with the menus");
+        QVERIFY(more->isChecked() && view->isChecked());
+
+        view->trigger();
+        QVERIFY(v->thumbnail_list->isHidden());
+        QVERIFY(!view->isChecked());
+        QVERIFY(more->isChecked());
+        view->trigger();
+        QVERIFY(!v->thumbnail_list->isHidden());
+        QVERIFY(more->isChecked());
+
+        more->trigger();
+        QVERIFY(v->thumbnail_list->isHidden());
+        QVERIFY(view->isChecked());
+        view->trigger(); // unchecks the View entry: the sidebar stays hidden
+        QVERIFY(v->thumbnail_list->isHidden());
+
+        // Both unchecked: opening still shows the list and leaves the marks alone.
+        v->open_pdf(pdf3);
+        QVERIFY(!v->thumbnail_list->isHidden());
+        QVERIFY(!more->isChecked() && !view->isChecked());
+        more->trigger();
+        QVERIFY(!v->thumbnail_list->isHidden());
+        QVERIFY(more->isChecked());
+    }
+
+    // ---- commands that arrive while the thumbnails are being made ----------
+
+    void closing_or_replacing_the_document_mid_generation_is_ignored()
+    {
+        auto v = make_viewer();
+        bool fired = false;
+        const mupdf::Document *opened = nullptr;
+        EveryPass meddle([&] {
+            if (!fired && v->doc && v->thumbnail_list->count() == 3) {
+                fired = true;
+                opened = v->doc.get();
+                v->close_current_file();
+                v->open_pdf(pdf3);
+                v->open_recent_file(pdf3);
+                v->open_file_dialog();
+            }
+        });
+        v->open_pdf(pdf30);
+        QVERIFY(fired);
+        QCOMPARE(v->doc.get(), opened);
+        QCOMPARE(v->file_path, QDir::cleanPath(pdf30));
+        QCOMPARE(v->thumbnail_list->count(), 30);
+        QCOMPARE(v->page_widgets.size(), 30);
+        // Afterwards the same commands work again.
+        v->close_current_file();
+        QVERIFY(!v->doc);
+        QCOMPARE(v->thumbnail_list->count(), 0);
+    }
+
+    void closing_the_window_mid_generation_waits_for_it()
+    {
+        auto v = make_viewer();
+        int exits = 0;
+        v->terminate_process = [&] { ++exits; };
+        v->hard_exit_delay_ms = 30;
+        int rows_at_close = -1;
+        EveryPass meddle([&] {
+            if (rows_at_close < 0 && v->thumbnail_list->count() == 5) {
+                rows_at_close = 5;
+                v->close();
+            }
+        });
+        v->open_pdf(pdf30);
+        QCOMPARE(rows_at_close, 5);
+        // The generation stopped early, the opening finished, the window is still up.
+        QVERIFY(v->thumbnail_list->count() < 30);
+        QVERIFY(v->isVisible());
+        pump_events(200);
+        QVERIFY(v->isHidden());
+        QVERIFY(!v->doc);
+        QCOMPARE(v->thumbnail_list->count(), 0);
+        QCOMPARE(exits, 1);
+    }
+
+    void a_direct_generation_is_protected_too()
+    {
+        auto v = make_viewer();
+        v->open_pdf(pdf21);
+        bool fired = false;
+        EveryPass meddle([&] {
+            if (!fired && v->thumbnail_list->count() == 2) {
+                fired = true;
+                v->close_current_file();
+            }
+        });
+        v->load_thumbnails();
+        QVERIFY(fired);
+        QVERIFY(v->doc);
+        QCOMPARE(v->thumbnail_list->count(), 21);
+        QCOMPARE(v->thumbnail_list->currentRow(), 0);
+    }
+};
+
+TOVIRA_TEST_MAIN(ThumbnailsTest)
+#include "test_thumbnails.moc"

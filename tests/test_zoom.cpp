@@ -1,0 +1,269 @@
+// Zoom steps, fit modes, rotation, Ctrl+wheel zoom and the re-fit after a resize.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "app/pdf_viewer.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "view/page_widget.h"
+#include "view/pdf_scroll_area.h"
+#include "view/zoom_steps.h"
+
+namespace {
+
+QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
+
+// A wheel notch as the toolkit delivers it to the page area.
+void wheel(PDFViewer &v, int dy, Qt::KeyboardModifiers mods = Qt::ControlModifier)
+{
+    QWidget *vp = v.scroll_area->viewport();
+    const QPointF pos(vp->width() / 2.0, vp->height() / 2.0);
+    QWheelEvent event(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(vp, &event);
+}
+
+} // namespace
+
+class ZoomTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString pdf3, pdf12;
+
+    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
+    {
+        auto v = std::make_unique<PDFViewer>();
+        v->terminate_process = [] {};
+        v->resize(1200, 900);
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qWarning("window not exposed");
+        if (!path.isEmpty()) {
+            v->open_pdf(path);
+            pump_events(100);
+            if (!v->doc)
+                qFatal("fixture did not open: %s", qPrintable(path));
+        }
+        return v;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pdf3 = dir.filePath("three.pdf");
+        write_pdf(pdf3, uniform_pages(3));
+        pdf12 = dir.filePath("twelve.pdf");
+        write_pdf(pdf12, uniform_pages(12));
+    }
+
+    void step_arithmetic_and_clamps()
+    {
+        QCOMPARE(zoom_step_in(5.9), 6.0);
+        QCOMPARE(zoom_step_in(6.0), 6.0);
+        QCOMPARE(zoom_step_out(0.16), 0.15);
+        QCOMPARE(wheel_zoom(5.5, 120), 6.0);
+        QCOMPARE(wheel_zoom(0.16, -120), 0.15);
+        // Only the sign of the delta counts, and zero zooms out.
+        QCOMPARE(wheel_zoom(1.0, 1), wheel_zoom(1.0, 2400));
+        QCOMPARE(wheel_zoom(1.0, 0), 0.8928571428571428);
+        QCOMPARE(next_rotation(270), 0);
+    }
+
+    void one_step_from_the_initial_zoom_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("zoom in") << "in" << 1.15 * 1.15 << 132;
+        QTest::newRow("zoom out") << "out" << 1.0 << 100;
+        QTest::newRow("wheel in") << "wheel in" << 1.15 * 1.12 << 128;
+        QTest::newRow("wheel out") << "wheel out" << 1.15 * 0.8928571428571428 << 102;
+        QTest::newRow("reset") << "reset" << 1.0 << 100;
+    }
+    void one_step_from_the_initial_zoom()
+    {
+        QFETCH(QString, command);
+        QFETCH(double, zoom);
+        QFETCH(int, percent);
+        auto v = open_viewer(pdf3);
+        if (command == "in")
+            v->zoom_in_button->click();
+        else if (command == "out")
+            v->zoom_out_button->click();
+        else if (command == "reset")
+            v->zoom_reset_button->click();
+        else
+            wheel(*v, command == "wheel in" ? 120 : -120);
+        QCOMPARE(v->zoom, zoom);
+        QCOMPARE(v->zoom_mode, QString("manual"));
+        QCOMPARE(status(*v), QString("Page 1 of 3 | %1% | Continuous").arg(percent));
+        pump_events(120);
+        QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * zoom), int(792 * zoom)));
+        QVERIFY(v->page_widgets[0]->rendered_key.has_value());
+    }
+
+    void zoom_stays_within_its_limits()
+    {
+        auto v = open_viewer(pdf3);
+        v->zoom = 5.9;
+        v->zoom_in();
+        QCOMPARE(v->zoom, 6.0);
+        QPointer<PageWidget> before = v->page_widgets[0];
+        v->zoom_in();
+        QCOMPARE(v->zoom, 6.0);
+        // Even an unchanged zoom rebuilds the view.
+        pump_events(10);
+        QVERIFY(before.isNull());
+        QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * 6.0), int(792 * 6.0)));
+        wheel(*v, 120);
+        QCOMPARE(v->zoom, 6.0);
+
+        for (int i = 0; i < 30; ++i)
+            v->zoom_out();
+        QCOMPARE(v->zoom, 0.15);
+        wheel(*v, -120);
+        QCOMPARE(v->zoom, 0.15);
+        QCOMPARE(status(*v), QString("Page 1 of 3 | 15% | Continuous"));
+    }
+
+    void fit_modes_keep_the_stored_zoom()
+    {
+        auto v = open_viewer(pdf3);
+        v->fit_width_button->click();
+        QCOMPARE(v->zoom_mode, QString("fit_width"));
+        QCOMPARE(v->zoom, 1.15);
+        const int avail = v->scroll_area->viewport()->width() - 80;
+        QCOMPARE(v->page_scale(0), avail / 612.0);
+        QCOMPARE(v->page_widgets[0]->label->width(), int(612 * (avail / 612.0)));
+        // The step starts from the stored zoom, not from the fitted scale.
+        const double fitted = v->page_scale(0);
+        QVERIFY(std::abs(fitted - 1.15) > 0.05);
+        v->zoom_in();
+        QCOMPARE(v->zoom_mode, QString("manual"));
+        QCOMPARE(v->zoom, 1.15 * 1.15);
+        QVERIFY(status(*v).contains("| 132% |"));
+
+        v->fit_page();
+        QCOMPARE(v->zoom_mode, QString("fit_page"));
+        const int avail_h = v->scroll_area->viewport()->height() - 80;
+        QCOMPARE(v->page_scale(0), std::min(avail / 612.0, avail_h / 792.0));
+        v->zoom_out();
+        QCOMPARE(v->zoom, 1.15);
+    }
+
+    void rotation_turns_the_placeholders_and_comes_back()
+    {
+        auto v = open_viewer(pdf3);
+        const QSize portrait(int(612 * 1.15), int(792 * 1.15));
+        QCOMPARE(v->page_widgets[0]->label->size(), portrait);
+        const int expected[] = {90, 180, 270, 0};
+        for (int i = 0; i < 4; ++i) {
+            v->rotate_page();
+            QCOMPARE(v->rotation, expected[i]);
+            const QSize size = v->page_widgets[0]->label->size();
+            QCOMPARE(size, expected[i] % 180 ? portrait.transposed() : portrait);
+        }
+        // Rotation changes neither the zoom nor its mode.
+        QCOMPARE(v->zoom, 1.15);
+        QCOMPARE(v->zoom_mode, QString("manual"));
+        v->rotate_page();
+        pump_events(120);
+        const QPixmap image = v->page_widgets[0]->label->pixmap();
+        QVERIFY(image.width() > image.height());
+    }
+
+    void commands_without_a_document_do_nothing()
+    {
+        auto v = open_viewer(QString());
+        v->zoom_in();
+        v->zoom_out();
+        v->fit_width();
+        v->fit_page();
+        v->rotate_page();
+        v->zoom_by_wheel(120);
+        wheel(*v, 120);
+        QCOMPARE(v->zoom, 1.15);
+        QCOMPARE(v->zoom_mode, QString("manual"));
+        QCOMPARE(v->rotation, 0);
+        QVERIFY(v->page_widgets.isEmpty());
+        v->zoom_mode = "fit_width";
+        v->resize(1100, 850);
+        QVERIFY(!v->resize_timer->isActive());
+        v->reset_zoom();
+        QCOMPARE(v->zoom_mode, QString("fit_width"));
+    }
+
+    void resize_in_a_fit_mode_rebuilds_once_after_the_last_step()
+    {
+        auto v = open_viewer(pdf3);
+        v->fit_width();
+        pump_events(60);
+        QPointer<PageWidget> first = v->page_widgets[0];
+        for (int i = 0; i < 5; ++i) {
+            v->resize(1200 - 20 * (i + 1), 900);
+            QVERIFY(v->resize_timer->isActive());
+            pump_events(60);
+            QVERIFY2(!first.isNull(), "rebuilt before the resizing stopped");
+        }
+        pump_events(250);
+        QVERIFY(first.isNull());
+        QPointer<PageWidget> rebuilt = v->page_widgets[0];
+        const int avail = v->scroll_area->viewport()->width() - 80;
+        QCOMPARE(rebuilt->label->width(), int(612 * (avail / 612.0)));
+        pump_events(250);
+        QVERIFY2(!rebuilt.isNull(), "rebuilt more than once");
+
+        v->reset_zoom();
+        pump_events(20);
+        QPointer<PageWidget> manual = v->page_widgets[0];
+        v->resize(1150, 880);
+        QVERIFY(!v->resize_timer->isActive());
+        pump_events(250);
+        QVERIFY(!manual.isNull());
+    }
+
+    void wheel_step_in_continuous_mode_returns_to_the_scroll_offset()
+    {
+        auto v = open_viewer(pdf12);
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        bar->setValue(3000); // mid-page, not the top of any page
+        pump_events(100);
+        const int page = v->current_page;
+        QVERIFY(page > 0);
+        QList<int> values;
+        connect(bar, &QScrollBar::valueChanged, v.get(), [&](int value) { values << value; });
+        wheel(*v, 120);
+        pump_events(150);
+        // First the jump to the remembered page, last the remembered pixel offset.
+        QVERIFY(values.size() >= 2);
+        QCOMPARE(values.first(), std::max(v->page_widgets[page]->y() - 20, 0));
+        QCOMPARE(values.last(), 3000);
+        QCOMPARE(bar->value(), 3000);
+    }
+
+    void wheel_step_in_single_page_mode_has_no_follow_ups()
+    {
+        auto v = open_viewer(pdf12);
+        v->toggle_view_mode();
+        v->go_to_page(4);
+        pump_events(50);
+        wheel(*v, 120);
+        QPointer<PageWidget> shown = v->page_widgets[0];
+        QCOMPARE(shown->page_index, 4);
+        pump_events(150);
+        // A deferred go_to_page would have rebuilt the single placeholder.
+        QVERIFY(!shown.isNull());
+        QCOMPARE(v->current_page, 4);
+        QCOMPARE(status(*v), QString("Page 5 of 12 | 128% | Single"));
+    }
+};
+
+TOVIRA_TEST_MAIN(ZoomTest)
+#include "test_zoom.moc"

@@ -427,6 +427,12 @@ private slots:
             // Inside the panel's border, in its padding.
             const QPoint in_panel = text->mapTo(dialog, QPoint(5, text->height() / 2));
             QCOMPARE(whole.pixelColor(in_panel), QColor("#ffffff"));
+            // Also under the transparent scroll bar, below its handle.
+            QScrollBar *bar = text->verticalScrollBar();
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->value(), 0);
+            const QPoint in_track = bar->mapTo(dialog, QPoint(bar->width() / 2, bar->height() - 12));
+            QCOMPARE(whole.pixelColor(in_track), QColor("#ffffff"));
             // The dialog around it is dark, its title light.
             QVERIFY(whole.pixelColor(3, 3).lightness() < 100);
             QVERIFY(title->palette().color(QPalette::WindowText).lightness() > 150);

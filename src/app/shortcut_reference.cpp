@@ -75,6 +75,8 @@ QString shortcut_reference_html()
             rows += QStringLiteral("<tr><td class=\"key\">%1</td><td>%2</td></tr>\n")
                         .arg(html(entry.key), html(entry.description));
     }
-    return QStringLiteral("<html><head><style>\n%1\n</style></head><body>\n<table>\n%2</table>\n</body></html>")
+    // The rich-text engine ignores a table width given in the style block; the
+    // attribute makes the table span the panel as the block intends.
+    return QStringLiteral("<html><head><style>\n%1\n</style></head><body>\n<table width=\"100%\">\n%2</table>\n</body></html>")
         .arg(style_sheet_from(REFERENCE_PAGE_RULES), rows);
 }

@@ -78,6 +78,11 @@ void PDFViewer::show_shortcuts()
     text->verticalScrollBar()->setStyleSheet(shortcut_scrollbar_style_sheet());
     text->verticalScrollBar()->setFixedWidth(8);
     text->horizontalScrollBar()->setFixedHeight(0);
+    // The bar sits in a container widget that the window's sheet paints in the
+    // theme background (a dark strip inside the white panel in dark themes);
+    // let the panel's white show through instead.
+    if (QWidget *track = text->verticalScrollBar()->parentWidget(); track && track != text)
+        track->setStyleSheet(QStringLiteral("background: transparent;"));
     text->setHtml(shortcut_reference_html());
     layout->addWidget(text);
 

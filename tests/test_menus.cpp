@@ -181,6 +181,7 @@ private slots:
         QVERIFY(v->recent_menu);
         QCOMPARE(find_entry(*v, "File > Recent Files")->menu(), v->recent_menu);
         QCOMPARE(v->recent_menu->parent(), v.get());
+        QVERIFY2(!v->recent_menu->actions().isEmpty(), "the submenu was not filled while the menus were built");
         QCOMPARE(find_entry(*v, "More > Theme")->menu(), v->more_theme_menu);
         QCOMPARE(v->more_theme_menu->title(), QString("Theme"));
         QCOMPARE(v->more_menu->parent(), v.get());

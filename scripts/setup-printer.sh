@@ -78,6 +78,7 @@ done
 # cannot leave every later test waiting.
 "${SUDO[@]}" lpadmin -p "$QUEUE" -E -v "cups-pdf:/$QUEUE" -P "$ppd" \
     -D "ToviraPDF test printer" -o printer-error-policy=abort-job \
+    2> >(grep -v "drivers are deprecated" >&2) \
     || fail "lpadmin could not add $QUEUE"
 "${SUDO[@]}" cupsenable "$QUEUE" || true
 "${SUDO[@]}" cupsaccept "$QUEUE" || true

@@ -1,0 +1,514 @@
+// The Print command on a real cups-pdf queue, read back with MuPDF, and the
+// arithmetic of scale, pixel cap and position.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+#include "app/pdf_viewer.h"
+#include "document/mupdf_document.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "print/print_options_dialog.h"
+#include "print/print_scale.h"
+#include "print_queue.h"
+
+#define REQUIRE_TEST_QUEUE()                                                                                           \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        if (!ensure_test_queue(&why_)) {                                                                               \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                  \
+                QFAIL(qPrintable(why_));                                                                               \
+            QSKIP(qPrintable(why_));                                                                                   \
+        }                                                                                                              \
+    } while (0)
+
+namespace {
+
+using Configure = std::function<void(PrintOptionsDialog *)>;
+
+// Answers the print dialog: the test queue, then the caller's choices, then Print.
+DialogWatcher::Response answer_print_dialog(Configure configure)
+{
+    return [configure](QWidget *w) {
+        auto *dialog = qobject_cast<PrintOptionsDialog *>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        const int queue = dialog->printer_combo->findText(test_printer_name());
+        if (queue >= 0)
+            dialog->printer_combo->setCurrentIndex(queue);
+        if (configure)
+            configure(dialog);
+        dialog->accept();
+    };
+}
+
+void choose_custom(PrintOptionsDialog *d, const QString &range)
+{
+    d->pages_combo->setCurrentIndex(2);
+    d->pages_range_box->setText(range);
+}
+
+struct Sheet {
+    double width = 0, height = 0;
+    QImage image; // at 72 dpi: one pixel per point
+};
+
+// Reads a job's output and removes the file, so the shared folder does not fill up.
+std::vector<Sheet> take_sheets(const QString &path)
+{
+    std::vector<Sheet> sheets;
+    {
+        auto doc = mupdf::Document::open(path);
+        for (int i = 0; i < doc->page_count(); ++i) {
+            const mupdf::PageRect r = doc->page_rect(i);
+            sheets.push_back({r.width, r.height, doc->render(i, 1.0, 0)});
+        }
+    }
+    QFile::remove(path);
+    return sheets;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 28)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Bounding box of the pixels close to a colour (empty when none).
+QRect colour_box(const QImage &image, const QColor &colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(QColor(image.pixel(x, y)), colour))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+int fixture_page_on(const Sheet &sheet, int page_count)
+{
+    int found = -1;
+    for (int p = 0; p < page_count; ++p) {
+        const QRect box = colour_box(sheet.image, uniform_block_color(p));
+        if (box.width() > 20 && box.height() > 20) {
+            if (found >= 0)
+                return -2; // two pages on one sheet
+            found = p;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPrintJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString three_pages;
+
+    std::unique_ptr<PDFViewer> make_viewer()
+    {
+        auto v = std::make_unique<PDFViewer>();
+        v->terminate_process = [] {};
+        v->resize(1100, 800);
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qWarning("window not exposed");
+        return v;
+    }
+
+    // A copy of a fixture under a name no other run uses; that name becomes
+    // the job's title and so the output file's name.
+    QString fixture_copy(const QString &fixture, const QString &stem)
+    {
+        const QString path = dir.filePath(unique_job_token(stem) + QStringLiteral(".pdf"));
+        QFile::copy(fixture, path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        three_pages = dir.filePath(QStringLiteral("three.pdf"));
+        write_pdf(three_pages, uniform_pages(3, 595, 842));
+    }
+
+    void scale_modes_data();
+    void scale_modes();
+    void pixel_cap_bounds_the_rendered_image();
+    void centred_position_truncates_toward_zero();
+
+    void custom_range_prints_pages_in_typed_order();
+    void current_page_in_grayscale_gives_one_grey_sheet();
+    void fit_starts_at_the_printer_margin_not_twice_the_margin();
+    void cancel_reports_print_cancelled();
+    void no_printer_reports_error_and_sends_nothing();
+    void vanished_printer_falls_back_to_the_system_printer();
+    void document_commands_between_pages_are_held_off();
+    void closing_the_window_mid_job_sends_drawn_sheets_then_closes();
+};
+
+void TestPrintJob::scale_modes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSizeF>("page");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("actual size on a 96-dpi screen") << "Actual size" << 96 << 100 << QSize(700, 1000)
+                                                    << QSizeF(595, 842) << 96 / 72.0;
+    QTest::newRow("actual size below 72 dpi counts as 72") << "Actual size" << 50 << 100 << QSize(700, 1000)
+                                                           << QSizeF(595, 842) << 1.0;
+    QTest::newRow("custom percent") << "Custom percent" << 144 << 50 << QSize(700, 1000) << QSizeF(595, 842) << 1.0;
+    QTest::newRow("fit: the worked example") << "Fit to printable area" << 96 << 100 << QSize(300, 300)
+                                             << QSizeF(600, 800) << 3.0 / 8.0;
+    QTest::newRow("fit: page under one point divides by one") << "Fit to printable area" << 96 << 100
+                                                              << QSize(300, 200) << QSizeF(0.5, 0.25) << 200.0;
+    QTest::newRow("unknown text fits") << "anything" << 96 << 100 << QSize(100, 400) << QSizeF(50, 100) << 2.0;
+}
+
+void TestPrintJob::scale_modes()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, dpi);
+    QFETCH(int, percent);
+    QFETCH(QSize, target);
+    QFETCH(QSizeF, page);
+    QFETCH(double, scale);
+    QCOMPARE(print_scale(mode, dpi, percent, target.width(), target.height(), page.width(), page.height()), scale);
+    // Ordinary jobs are far below the cap and keep their scale exactly.
+    QCOMPARE(cap_print_scale(scale, page.width(), page.height()), scale);
+}
+
+// 400 % of an A4 page on a 600-dpi printer would be about 557 million pixels.
+void TestPrintJob::pixel_cap_bounds_the_rendered_image()
+{
+    const double w = 595, h = 842;
+    const double s = print_scale(QStringLiteral("Custom percent"), 600, 400, 4000, 6000, w, h);
+    QVERIFY(qAbs(s - 600 / 72.0 * 4) < 1e-9);
+    QVERIFY((w * s) * (h * s) > 5.5e8);
+    const double capped = cap_print_scale(s, w, h);
+    QVERIFY(capped < s);
+    const double estimate = (w * capped) * (h * capped);
+    QVERIFY(estimate <= max_print_pixels);
+    QVERIFY(estimate > max_print_pixels * 0.9995); // brought to the cap, not far below it
+
+    // MuPDF rounds the image outward to whole pixels; the result still fits.
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("a4.pdf"));
+    write_pdf(path, uniform_pages(1, w, h));
+    auto doc = mupdf::Document::open(path);
+    const QImage image = doc->render(0, capped, 0);
+    QVERIFY(!image.isNull());
+    QVERIFY2(qint64(image.width()) * image.height() <= qint64(max_print_pixels),
+             qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+    QVERIFY(qint64(image.width()) * image.height() > qint64(max_print_pixels * 0.999));
+}
+
+void TestPrintJob::centred_position_truncates_toward_zero()
+{
+    // The worked example: 225 x 300 in 300 x 300 is drawn 37.5 pixels in.
+    QCOMPARE(print_image_position(QPointF(0, 0), 300, 300, QSize(225, 300), true), QPoint(37, 0));
+    QCOMPARE(print_image_position(QPointF(12, 20), 300, 300, QSize(225, 300), true), QPoint(49, 20));
+    // Larger than the area: -50.5 becomes -50, not -51.
+    QCOMPARE(print_image_position(QPointF(0, 0), 100, 100, QSize(201, 301), true), QPoint(-50, -100));
+    QCOMPARE(print_image_position(QPointF(0, 0), 100, 100, QSize(201, 301), false), QPoint(0, 0));
+}
+
+void TestPrintJob::custom_range_prints_pages_in_typed_order()
+{
+    REQUIRE_TEST_QUEUE();
+    auto v = make_viewer();
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-range"));
+    v->open_pdf(path);
+    QVERIFY(v->doc);
+    QStringList messages;
+    connect(v->statusBar(), &QStatusBar::messageChanged, v.get(), [&](const QString &m) { messages << m; });
+
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog([](PrintOptionsDialog *d) { choose_custom(d, QStringLiteral("3, 1")); }));
+    v->print_pdf();
+
+    QCOMPARE(messages, (QStringList{"Preparing print job...", "Printing page 3 of 3...", "Printing page 1 of 3...",
+                                    "Print job sent."}));
+    QCOMPARE(watcher.seen.size(), size_t(1));
+    QCOMPARE(watcher.seen[0].title, QStringLiteral("Print"));
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY2(!out.isEmpty(), qPrintable(QStringLiteral("no output in ") + print_output_dir()));
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(2));
+    for (const Sheet &s : sheets) {
+        QVERIFY(qAbs(s.width - 595) <= 1 && qAbs(s.height - 842) <= 1); // A4, the dialog's default
+        // Colour printing keeps colour.
+        QVERIFY(!colour_box(s.image, uniform_block_color(2)).isEmpty() ||
+                !colour_box(s.image, uniform_block_color(0)).isEmpty());
+    }
+    QCOMPARE(fixture_page_on(sheets[0], 3), 2);
+    QCOMPARE(fixture_page_on(sheets[1], 3), 0);
+}
+
+void TestPrintJob::current_page_in_grayscale_gives_one_grey_sheet()
+{
+    REQUIRE_TEST_QUEUE();
+    auto v = make_viewer();
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-grey"));
+    v->open_pdf(path);
+    v->go_to_page(1);
+    pump_events(50);
+    QCOMPARE(v->current_page, 1);
+
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog([](PrintOptionsDialog *d) {
+        d->pages_combo->setCurrentIndex(1);
+        d->grayscale_check->setChecked(true);
+        d->paper_combo->setCurrentIndex(1); // Letter
+        d->orientation_combo->setCurrentIndex(1);
+    }));
+    v->print_pdf();
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(1));
+    const Sheet &sheet = sheets[0];
+    // Letter, either as a landscape sheet or as a portrait one with the content turned.
+    const double long_edge = std::max(sheet.width, sheet.height), short_edge = std::min(sheet.width, sheet.height);
+    QVERIFY2(qAbs(long_edge - 792) <= 1 && qAbs(short_edge - 612) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(sheet.width).arg(sheet.height)));
+    const QImage &img = sheet.image;
+    QRect text_box; // the black "Page 2" line
+    int grey = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c(img.pixel(x, y));
+            QVERIFY2(qAbs(c.red() - c.green()) <= 3 && qAbs(c.green() - c.blue()) <= 3,
+                     qPrintable(QStringLiteral("colour %1 at %2,%3").arg(c.name()).arg(x).arg(y)));
+            if (qGray(c.rgb()) < 60)
+                text_box = text_box.united(QRect(x, y, 1, 1));
+            else if (qGray(c.rgb()) < 220)
+                ++grey;
+        }
+    QVERIFY(grey > 1000); // the page's coloured block, printed grey
+    // Landscape: the line of text runs along the sheet's long edge.
+    QVERIFY(!text_box.isEmpty());
+    QCOMPARE(text_box.width() > text_box.height(), sheet.width > sheet.height);
+}
+
+// With full-page mode off the painter's origin is the printable area's corner;
+// adding the margin again would push the page off the paper's far edges.
+void TestPrintJob::fit_starts_at_the_printer_margin_not_twice_the_margin()
+{
+    REQUIRE_TEST_QUEUE();
+    QTemporaryDir tmp;
+    // A page whose colour block reaches its right and bottom edges.
+    FixturePage page;
+    page.width = 172;
+    page.height = 250;
+    page.block = QColor(0, 90, 220);
+    page.texts = {{QStringLiteral("M"), QPointF(10, 30), 20}};
+    const QString fixture = tmp.filePath(QStringLiteral("edge.pdf"));
+    write_pdf(fixture, {page});
+    const QString path = fixture_copy(fixture, QStringLiteral("tvjob-margin"));
+
+    auto v = make_viewer();
+    v->open_pdf(path);
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog([](PrintOptionsDialog *d) { d->center_check->setChecked(false); }));
+    v->print_pdf();
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(1));
+
+    const QMarginsF m = QPrinter(QPrinterInfo::printerInfo(test_printer_name()), QPrinter::ScreenResolution)
+                            .pageLayout()
+                            .margins(QPageLayout::Point);
+    QVERIFY(m.top() > 0 && m.bottom() > 0);
+    // Fit is height-limited here: the page spans the printable height exactly.
+    const double top = m.top(), bottom = 842 - m.bottom(), scale = (bottom - top) / 250;
+    const QRect box = colour_box(sheets[0].image, page.block);
+    QVERIFY(!box.isEmpty());
+    const double tolerance = 2;
+    QVERIFY2(qAbs(box.bottom() + 1 - bottom) <= tolerance, qPrintable(QString::number(box.bottom())));
+    QVERIFY2(qAbs(box.top() - (top + 150 * scale)) <= tolerance, qPrintable(QString::number(box.top())));
+    QVERIFY2(qAbs(box.left() - (m.left() + 72 * scale)) <= tolerance, qPrintable(QString::number(box.left())));
+    QVERIFY2(qAbs(box.right() + 1 - (m.left() + 172 * scale)) <= tolerance,
+             qPrintable(QString::number(box.right())));
+}
+
+void TestPrintJob::cancel_reports_print_cancelled()
+{
+    auto v = make_viewer();
+    v->open_pdf(three_pages);
+    DialogWatcher watcher;
+    watcher.push(DialogWatcher::reject());
+    v->print_pdf();
+    QCOMPARE(watcher.seen.size(), size_t(1));
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print cancelled."));
+}
+
+void TestPrintJob::no_printer_reports_error_and_sends_nothing()
+{
+    if (!in_no_printer_child()) {
+        QString output;
+        QVERIFY2(run_without_printers("no_printer_reports_error_and_sends_nothing", &output) == 0,
+                 qPrintable(output));
+        return;
+    }
+    auto v = make_viewer();
+    v->open_pdf(three_pages);
+    QStringList messages;
+    connect(v->statusBar(), &QStatusBar::messageChanged, v.get(), [&](const QString &m) { messages << m; });
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog({}));
+    watcher.push(DialogWatcher::accept());
+    v->print_pdf();
+    QCOMPARE(watcher.seen.size(), size_t(2));
+    QCOMPARE(watcher.seen[0].title, QStringLiteral("Print")); // the dialog still opens
+    QCOMPARE(watcher.seen[1].title, QStringLiteral("Print failed"));
+    QCOMPARE(watcher.seen[1].text, QStringLiteral("No printer was found."));
+    QVERIFY(messages.isEmpty()); // no job was prepared
+}
+
+// The chosen printer disappears while the dialog is open: the job goes to the
+// system's choice instead, a high-resolution printer, where the pixel cap
+// keeps the page image within bounds.
+void TestPrintJob::vanished_printer_falls_back_to_the_system_printer()
+{
+    REQUIRE_TEST_QUEUE();
+    if (!QPrinterInfo::defaultPrinter().isNull() || QPrinterInfo::availablePrinterNames() != QStringList{test_printer_name()})
+        QSKIP("the fallback would go to a printer other than the test queue");
+    const QString queue = unique_job_token(QStringLiteral("ToviraVanishing"));
+    auto lpadmin = [](const QStringList &args) {
+        QStringList all;
+        if (getuid() != 0)
+            all << QStringLiteral("sudo") << QStringLiteral("-n");
+        all << QStringLiteral("lpadmin") << args;
+        QProcess p;
+        p.start(all.takeFirst(), all);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    QVERIFY(lpadmin({"-p", queue, "-E", "-v", "file:/dev/null"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!QPrinterInfo::printerInfo(queue).isNull(), 10000);
+
+    auto v = make_viewer();
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-fallback"));
+    v->open_pdf(path);
+    DialogWatcher watcher;
+    bool removed = false;
+    watcher.push([&](QWidget *w) {
+        auto *dialog = qobject_cast<PrintOptionsDialog *>(w);
+        dialog->printer_combo->setCurrentIndex(dialog->printer_combo->findText(queue));
+        choose_custom(dialog, QStringLiteral("2"));
+        removed = lpadmin({"-x", queue});
+        dialog->accept();
+    });
+    v->print_pdf();
+    if (!removed)
+        lpadmin({"-x", queue});
+    QVERIFY(removed);
+    QCOMPARE(watcher.seen.size(), size_t(1)); // no error
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(1));
+    QCOMPARE(fixture_page_on(sheets[0], 3), 1);
+}
+
+// Events run between pages while the painter is active: a close, a second
+// print or an open arriving then must not touch the document being printed.
+void TestPrintJob::document_commands_between_pages_are_held_off()
+{
+    REQUIRE_TEST_QUEUE();
+    auto v = make_viewer();
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-reentry"));
+    v->open_pdf(path);
+    QTemporaryDir tmp;
+    const QString other = tmp.filePath(QStringLiteral("other.pdf"));
+    write_pdf(other, uniform_pages(1));
+
+    bool fired = false;
+    connect(v->statusBar(), &QStatusBar::messageChanged, v.get(), [&](const QString &m) {
+        if (m == QLatin1String("Printing page 1 of 3...") && !fired) {
+            fired = true;
+            QTimer::singleShot(0, v.get(), [&] {
+                v->close_current_file();
+                v->print_pdf();
+                v->open_pdf(other);
+            });
+        }
+    });
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog({}));
+    v->print_pdf();
+
+    QVERIFY(fired);
+    QCOMPARE(watcher.seen.size(), size_t(1)); // no second print dialog
+    QVERIFY(v->doc);
+    QCOMPARE(v->file_path, path);
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(3));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fixture_page_on(sheets[size_t(i)], 3), i);
+}
+
+void TestPrintJob::closing_the_window_mid_job_sends_drawn_sheets_then_closes()
+{
+    REQUIRE_TEST_QUEUE();
+    auto v = make_viewer();
+    bool terminated = false;
+    v->terminate_process = [&] { terminated = true; };
+    v->hard_exit_delay_ms = 50;
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-close"));
+    v->open_pdf(path);
+
+    connect(v->statusBar(), &QStatusBar::messageChanged, v.get(), [&](const QString &m) {
+        if (m == QLatin1String("Printing page 1 of 3..."))
+            QTimer::singleShot(0, v.get(), [&] { v->close(); });
+    });
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog({}));
+    v->print_pdf();
+    QVERIFY(v->doc); // the close waited for the job
+    QTRY_VERIFY(!v->isVisible());
+    QTRY_VERIFY(terminated);
+    QVERIFY(!v->doc);
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(1));
+    QCOMPARE(fixture_page_on(sheets[0], 3), 0);
+}
+
+TOVIRA_TEST_MAIN(TestPrintJob)
+#include "test_print_job.moc"

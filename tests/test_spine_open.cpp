@@ -294,6 +294,18 @@ private slots:
         QCOMPARE(exits, 1);
     }
 
+    void destroying_the_window_with_the_page_box_focused_does_not_crash()
+    {
+        auto v = make_viewer();
+        v->open_pdf(pdf3);
+        v->activateWindow();
+        v->page_spin->setFocus();
+        pump_events(50);
+        QPointer<QSpinBox> box = v->page_spin;
+        v.reset(); // the page box's editingFinished fires during teardown
+        QVERIFY(box.isNull());
+    }
+
     void closing_the_window_during_an_open_is_deferred()
     {
         auto v = make_viewer();

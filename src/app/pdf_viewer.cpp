@@ -45,7 +45,13 @@ PDFViewer::PDFViewer()
     show_home();
 }
 
-PDFViewer::~PDFViewer() = default;
+PDFViewer::~PDFViewer()
+{
+    // Children emit signals while they are torn down (the page box finishes
+    // editing when it loses focus); none of them may reach a half-destroyed window.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
 
 QPushButton *PDFViewer::make_top_button(const QString &text, const QString &tooltip, std::optional<int> width)
 {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -121,6 +122,26 @@ private slots:
         QCOMPARE(w.seen[0].text, text);
         QVERIFY(v->doc);
         QCOMPARE(v->file_path, QDir::cleanPath(pdf3));
+    }
+
+    void error_dialog_shows_markup_as_plain_text()
+    {
+        auto v = make_viewer();
+        DialogWatcher w;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
+        w.push([&](QWidget *dlg) {
+            auto *box = qobject_cast<QMessageBox *>(dlg);
+            QVERIFY(box);
+            icon = box->icon();
+            format = box->textFormat();
+            box->accept();
+        });
+        v->open_pdf(dir.filePath("<b>bold</b>.pdf"));
+        QCOMPARE(w.seen.size(), size_t(1));
+        QVERIFY(w.seen[0].text.endsWith("<b>bold</b>.pdf"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void unreadable_files_fail_after_release_data()

@@ -217,7 +217,10 @@ void PDFViewer::set_document_ui_enabled(bool enabled)
 
 void PDFViewer::show_error(const QString &title, const QString &message)
 {
-    QMessageBox::critical(this, title, message);
+    // As QMessageBox::critical, but plain text: paths and MuPDF messages are not markup.
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // ---- long operations and shutdown -------------------------------------------

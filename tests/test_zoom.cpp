@@ -79,20 +79,27 @@ private slots:
     void one_step_from_the_initial_zoom_data()
     {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("continuous");
         QTest::addColumn<double>("zoom");
         QTest::addColumn<int>("percent");
-        QTest::newRow("zoom in") << "in" << 1.15 * 1.15 << 132;
-        QTest::newRow("zoom out") << "out" << 1.0 << 100;
-        QTest::newRow("wheel in") << "wheel in" << 1.15 * 1.12 << 128;
-        QTest::newRow("wheel out") << "wheel out" << 1.15 * 0.8928571428571428 << 102;
-        QTest::newRow("reset") << "reset" << 1.0 << 100;
+        for (bool continuous : {true, false}) {
+            const char *mode = continuous ? "continuous" : "single page";
+            QTest::addRow("zoom in, %s", mode) << "in" << continuous << 1.15 * 1.15 << 132;
+            QTest::addRow("zoom out, %s", mode) << "out" << continuous << 1.0 << 100;
+            QTest::addRow("wheel in, %s", mode) << "wheel in" << continuous << 1.15 * 1.12 << 128;
+            QTest::addRow("wheel out, %s", mode) << "wheel out" << continuous << 1.15 * 0.8928571428571428 << 102;
+            QTest::addRow("reset, %s", mode) << "reset" << continuous << 1.0 << 100;
+        }
     }
     void one_step_from_the_initial_zoom()
     {
         QFETCH(QString, command);
+        QFETCH(bool, continuous);
         QFETCH(double, zoom);
         QFETCH(int, percent);
         auto v = open_viewer(pdf3);
+        if (!continuous)
+            v->toggle_view_mode();
         if (command == "in")
             v->zoom_in_button->click();
         else if (command == "out")
@@ -103,8 +110,10 @@ private slots:
             wheel(*v, command == "wheel in" ? 120 : -120);
         QCOMPARE(v->zoom, zoom);
         QCOMPARE(v->zoom_mode, QString("manual"));
-        QCOMPARE(status(*v), QString("Page 1 of 3 | %1% | Continuous").arg(percent));
+        QCOMPARE(status(*v),
+                 QString("Page 1 of 3 | %1% | %2").arg(percent).arg(continuous ? "Continuous" : "Single"));
         pump_events(120);
+        QCOMPARE(v->page_widgets.size(), continuous ? 3 : 1);
         QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * zoom), int(792 * zoom)));
         QVERIFY(v->page_widgets[0]->rendered_key.has_value());
     }

@@ -119,9 +119,6 @@ private slots:
         QTest::keyClicks(v->page_spin, "9");
         QTest::keyClick(v->page_spin, Qt::Key_Return);
         QVERIFY(v->current_page <= 7);
-        // Take the focus away while the viewer is whole: the box's editingFinished
-        // would otherwise fire from inside the window's destructor.
-        v->scroll_area->setFocus();
     }
 
     void sidebar_rows_navigate_and_an_emptied_list_does_not()

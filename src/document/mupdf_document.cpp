@@ -75,6 +75,7 @@ void Document::close()
         doc_ = nullptr;
     }
     rects_.clear();
+    page_count_ = -1; // so later calls find the document closed instead of an empty cache
 }
 
 fz_document *Document::live() const

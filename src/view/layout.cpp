@@ -69,7 +69,7 @@ void PDFViewer::refresh_view()
     document_layout->setEnabled(false);
     if (continuous_mode) {
         for (int i = 0; i < page_count; ++i) {
-            auto *widget = new PageWidget(i, page_pixel_size(i));
+            auto *widget = new PageWidget(i, page_pixel_size(i), document_container);
             page_widgets.append(widget);
             document_layout->addWidget(widget, 0, Qt::AlignCenter);
             widget->show(); // rather than the layout's queued show, so it is placed at once
@@ -80,7 +80,7 @@ void PDFViewer::refresh_view()
         QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
         QTimer::singleShot(40, this, &PDFViewer::update_visible_pages);
     } else {
-        auto *widget = new PageWidget(current_page, page_pixel_size(current_page));
+        auto *widget = new PageWidget(current_page, page_pixel_size(current_page), document_container);
         page_widgets = {widget};
         document_layout->addWidget(widget, 0, Qt::AlignCenter);
         widget->show();

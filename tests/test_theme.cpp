@@ -94,10 +94,11 @@ private slots:
             QVERIFY2(!unfilled.match(sheet).hasMatch(), qPrintable(unfilled.match(sheet).captured()));
             QVERIFY(sheet.contains(palette.colour(Role::bg)));
         }
-        // Every rule has one selector and one declaration block.
+        // Every rule has one selector and one declaration block: the 41 of the
+        // window's look plus the one that keeps labels off the window colour on cards.
         const QString light = build_app_stylesheet(palette_for("Light"));
-        QCOMPARE(light.count(u'{'), 41);
-        QCOMPARE(light.count(u'}'), 41);
+        QCOMPARE(light.count(u'{'), 42);
+        QCOMPARE(light.count(u'}'), 42);
         QVERIFY(light.contains(R"(font-family: "Segoe UI Variable", "Segoe UI", Arial, sans-serif;)"));
 
         for (bool dark : {false, true}) {
@@ -353,6 +354,30 @@ private slots:
         QDialog dialog(v.get());
         dialog.resize(200, 100);
         QCOMPARE(dialog.grab().toImage().pixelColor(100, 50).name(), QString("#1c1c1e"));
+    }
+
+    void home_card_labels_sit_on_the_card_colour_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("Dark") << "Dark";
+        QTest::newRow("Light") << "Light";
+    }
+    void home_card_labels_sit_on_the_card_colour()
+    {
+        // Regression: the window-wide label background drew boxes behind the card's texts.
+        QFETCH(QString, theme);
+        auto v = make_viewer();
+        v->set_theme(theme);
+        settle();
+        auto *title = v->findChild<QLabel *>("HomeTitle");
+        auto *chip = v->findChild<QLabel *>("HomeChip");
+        QVERIFY(title && chip);
+        const QColor panel(palette_for(theme).colour(Role::panel));
+        const QImage window = v->grab().toImage();
+        QCOMPARE(window.pixelColor(title->mapTo(v.get(), QPoint(1, 1))).name(), panel.name());
+        // A label with its own rule keeps its own background.
+        QCOMPARE(window.pixelColor(chip->mapTo(v.get(), QPoint(chip->width() / 2, 4))).name(),
+                 QColor(palette_for(theme).colour(Role::hover)).name());
     }
 
     void validation_label_is_red_on_pink_in_every_theme()

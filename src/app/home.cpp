@@ -59,8 +59,10 @@ void PDFViewer::show_home()
     auto *logo = new QLabel;
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap logo_image = load_home_logo(home_logo_candidates());
-    if (!logo_image.isNull())
+    if (!logo_image.isNull()) {
         logo->setPixmap(logo_image);
+        logo->setMinimumSize(logo_image.size()); // a short window squeezes the row, never the logo
+    }
     logo_row->addWidget(logo);
     auto *title_block = new QVBoxLayout;
     title_block->setSpacing(4);

@@ -71,6 +71,10 @@ const StyleRule APP_RULES[] = {
     {"QPushButton#PrimaryCTA", R"(background: {accent}; color: white; border: 1px solid {accent}; border-radius: 12px; padding: 8px 18px; font-weight: 700;)"},
     {"QPushButton#PrimaryCTA:hover", R"(background: {accent}; color: white; border: 1px solid {accent};)"},
     {"QPushButton#PrimaryCTA:pressed", R"(background: {accent}; color: white; border: 1px solid {accent};)"},
+    // The first rule paints every label in the window colour, which leaves boxes
+    // behind text on cards and group boxes; labels there show their surface instead.
+    // Any rule naming a label by object name still outranks this one.
+    {"QFrame QLabel, QGroupBox QLabel", R"(background: transparent;)"},
 };
 
 // The page area and the sidebar carry this as their own sheet, which outranks

@@ -1,6 +1,10 @@
 // Themes, the main window's stylesheet and the slim scrollbars, checked through
 // the viewer's commands and through real renderings of its widgets.
 #include <QAction>
+#include <QGroupBox>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
@@ -95,10 +99,10 @@ private slots:
             QVERIFY(sheet.contains(palette.colour(Role::bg)));
         }
         // Every rule has one selector and one declaration block: the 41 of the
-        // window's look plus the one that keeps labels off the window colour on cards.
+        // window's look plus three repairs (labels on cards, the check box indicator).
         const QString light = build_app_stylesheet(palette_for("Light"));
-        QCOMPARE(light.count(u'{'), 42);
-        QCOMPARE(light.count(u'}'), 42);
+        QCOMPARE(light.count(u'{'), 44);
+        QCOMPARE(light.count(u'}'), 44);
         QVERIFY(light.contains(R"(font-family: "Segoe UI Variable", "Segoe UI", Arial, sans-serif;)"));
 
         for (bool dark : {false, true}) {
@@ -378,6 +382,36 @@ private slots:
         // A label with its own rule keeps its own background.
         QCOMPARE(window.pixelColor(chip->mapTo(v.get(), QPoint(chip->width() / 2, 4))).name(),
                  QColor(palette_for(theme).colour(Role::hover)).name());
+    }
+
+    void check_boxes_show_both_states()
+    {
+        // Regression: an unchecked box drew no indicator at all on a group box.
+        auto v = make_viewer();
+        v->set_theme("Dark");
+        auto *group = new QGroupBox("Options", v->document_container);
+        auto *layout = new QVBoxLayout(group);
+        auto *off = new QCheckBox("Grayscale");
+        auto *on = new QCheckBox("Center on page");
+        on->setChecked(true);
+        layout->addWidget(off);
+        layout->addWidget(on);
+        v->document_layout->addWidget(group);
+        group->show();
+        settle();
+        const QImage window = v->grab().toImage();
+        const ThemePalette &p = palette_for("Dark");
+        // dx from the indicator's left edge, on its middle row.
+        auto indicator_pixel = [&](QCheckBox *box, int dx) {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+            return window.pixelColor(box->mapTo(v.get(), QPoint(r.left() + dx, r.center().y()))).name();
+        };
+        QCOMPARE(indicator_pixel(off, 0), QColor(p.colour(Role::muted)).name());
+        QCOMPARE(indicator_pixel(off, 7), QColor(p.colour(Role::panel)).name());
+        QCOMPARE(indicator_pixel(on, 1), QColor(p.colour(Role::accent)).name());
+        QCOMPARE(indicator_pixel(on, 7), QString("#ffffff"));
     }
 
     void validation_label_is_red_on_pink_in_every_theme()

@@ -75,6 +75,10 @@ const StyleRule APP_RULES[] = {
     // behind text on cards and group boxes; labels there show their surface instead.
     // Any rule naming a label by object name still outranks this one.
     {"QFrame QLabel, QGroupBox QLabel", R"(background: transparent;)"},
+    // The style draws no box around the indicator on these surfaces: an outlined box
+    // when unchecked, filled with the accent when checked.
+    {"QCheckBox::indicator", R"(width: 13px; height: 13px; border: 1px solid {muted}; border-radius: 4px; background: {panel};)"},
+    {"QCheckBox::indicator:checked", R"(border: 4px solid {accent}; background: white; width: 7px; height: 7px;)"},
 };
 
 // The page area and the sidebar carry this as their own sheet, which outranks

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 
 #include "app/paths.h"
 #include "app/pdf_viewer.h"
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
 
     PDFViewer window;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &PDFViewer::release_all_resources);
+    // Open roomy enough for the whole top bar, within the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.resize(window.size().expandedTo(QSize(1280, 860)).boundedTo(screen->availableSize()));
     window.show();
 
     const QStringList args = QApplication::arguments();

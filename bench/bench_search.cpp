@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/pdf_viewer.h"
+#include "bench_support.h"
 #include "fixtures.h"
 
 namespace {
@@ -30,8 +31,7 @@ double median_ms(int runs, const std::function<void()> &work)
         work();
         times.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 // Pages of running text, the query twice on each, every page a little different.

@@ -2,10 +2,6 @@
 // documents, how memory behaves while scrolling through all of them, and our
 // page render against a bare MuPDF render of the same page.
 //   QT_QPA_PLATFORM=offscreen ./bench_view [runs [pages...]]
-extern "C" {
-#include <mupdf/fitz.h>
-}
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,17 +13,12 @@ extern "C" {
 #include <vector>
 
 #include "app/pdf_viewer.h"
+#include "bench_support.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/pdf_scroll_area.h"
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 long rss_kib(const char *field)
 {
@@ -42,21 +33,8 @@ long rss_kib(const char *field)
 
 // A bare MuPDF render with its own context and document kept open, timed
 // like render_page: load the page, render it, drop it.
-struct BareRenderer {
-    fz_context *ctx;
-    fz_document *doc;
-    explicit BareRenderer(const QString &path)
-    {
-        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(ctx);
-        const QByteArray p = path.toUtf8();
-        doc = fz_open_document(ctx, p.constData());
-    }
-    ~BareRenderer()
-    {
-        fz_drop_document(ctx, doc);
-        fz_drop_context(ctx);
-    }
+struct BareRenderer : BareDocument {
+    using BareDocument::BareDocument;
     double render_ms(int page, double scale)
     {
         QElapsedTimer t;

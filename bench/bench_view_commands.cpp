@@ -2,10 +2,6 @@
 // the thumbnail generation on long documents, each against bare MuPDF renders of
 // the same pages at the same scales.
 //   QT_QPA_PLATFORM=offscreen ./bench_view_commands [runs [pages...]]
-extern "C" {
-#include <mupdf/fitz.h>
-}
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -17,6 +13,7 @@ extern "C" {
 #include <vector>
 
 #include "app/pdf_viewer.h"
+#include "bench_support.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/page_widget.h"
@@ -24,28 +21,9 @@ extern "C" {
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The same work done straight through MuPDF, with its own context and document.
-struct Bare {
-    fz_context *ctx;
-    fz_document *doc;
-    explicit Bare(const QString &path)
-    {
-        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(ctx);
-        const QByteArray p = path.toUtf8();
-        doc = fz_open_document(ctx, p.constData());
-    }
-    ~Bare()
-    {
-        fz_drop_document(ctx, doc);
-        fz_drop_context(ctx);
-    }
+struct Bare : BareDocument {
+    using BareDocument::BareDocument;
     void render(int page, double scale)
     {
         fz_page *pg = fz_load_page(ctx, doc, page);

@@ -9,6 +9,7 @@
 #include "app/pdf_viewer.h"
 #include "harness.h"
 #include "platform/registration.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -220,14 +221,13 @@ std::map<std::pair<QString, QString>, Value> values_of(const std::vector<Row> &r
 class DefaultAppTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PDFViewer> make_viewer(RecordingShell *shell)
+    // A viewer that takes itself for the Windows build, with the recording shell.
+    static std::unique_ptr<PDFViewer> make_viewer(RecordingShell *shell)
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
+        auto v = open_viewer(QString(), QSize(1000, 700));
+        forbid_hard_exit(*v);
         v->windows_shell = shell;
         v->on_windows = true;
-        v->resize(1000, 700);
-        v->show();
         return v;
     }
 

@@ -13,6 +13,7 @@
 #include "document/document_info_format.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -71,25 +72,13 @@ class TestDocumentInfo : public QObject {
 
     std::unique_ptr<PDFViewer> viewer_with(const QString &path)
     {
-        auto viewer = std::make_unique<PDFViewer>();
-        viewer->terminate_process = [] {};
-        viewer->resize(1100, 800);
-        viewer->show();
+        auto viewer = open_viewer(QString(), QSize(1100, 800));
         DialogWatcher watcher; // an unexpected dialog fails the test instead of blocking it
         viewer->open_pdf(path);
         pump_events(30);
         if (!watcher.seen.empty())
             qWarning() << "opening showed" << watcher.seen.front().title << watcher.seen.front().text;
         return viewer;
-    }
-
-    QString write_file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(dir.path()).filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
     }
 
 private slots:
@@ -190,7 +179,8 @@ private slots:
     {
         QFETCH(Info, info);
         QFETCH(QStringList, metadata_lines);
-        const QString path = write_file(QStringLiteral("<b>info<b> file.pdf"), pdf_with_info(info, 3, 3000));
+        const QString path =
+            write_file(dir.filePath(QStringLiteral("<b>info<b> file.pdf")), pdf_with_info(info, 3, 3000));
         auto viewer = viewer_with(path);
         QVERIFY(viewer->doc);
 

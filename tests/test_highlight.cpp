@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "search/highlight.h"
 #include "view/page_geometry.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -74,26 +75,6 @@ class HighlightTest : public QObject {
 
     QTemporaryDir dir;
     QString corners_pdf, tiny_pdf, huge_pdf;
-
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        v->open_pdf(path);
-        pump_events(100);
-        if (!v->doc)
-            qFatal("fixture did not open: %s", qPrintable(path));
-        return v;
-    }
-    static void search(PDFViewer &v, const QString &query)
-    {
-        v.search_box->setText(query);
-        v.run_search();
-    }
 
 private slots:
     void initTestCase()
@@ -171,7 +152,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(int, corner);
         auto v = open_viewer(corners_pdf);
-        search(*v, "Corner");
+        search_for(*v, "Corner");
         QCOMPARE(v->search_flat.size(), 2);
         v->rotation = rotation;
         v->zoom_mode = mode;
@@ -233,7 +214,7 @@ private slots:
         QFETCH(bool, first_orange);
         QFETCH(bool, second_orange);
         auto v = open_viewer(corners_pdf);
-        search(*v, "Corner");
+        search_for(*v, "Corner");
         v->current_search_index = current_index;
         const double scale = v->page_scale(0);
         const QImage plain = v->doc->render(0, scale, 0).convertToFormat(QImage::Format_RGB32);
@@ -252,7 +233,7 @@ private slots:
     {
         auto v = open_viewer(tiny_pdf);
         v->zoom = 0.25; // the zoom commands stop at 0.15; this is the same regime
-        search(*v, "i");
+        search_for(*v, "i");
         QCOMPARE(v->search_flat.size(), 2);
         const QRectF second = v->search_matches[0][1];
         QVERIFY2(second.width() * 0.25 < 2 && second.height() * 0.25 < 2,
@@ -274,7 +255,7 @@ private slots:
     {
         auto v = open_viewer(huge_pdf);
         v->zoom = 1.5; // 9000 x 9000 pixels asked for: more than one image may hold
-        search(*v, "Corner");
+        search_for(*v, "Corner");
         const double asked = v->page_scale(0);
         const double drawn = bounded_render_scale(v->doc->page_rect(0), asked);
         QVERIFY(drawn < asked);

@@ -22,6 +22,7 @@
 #include "document/recent_files_codec.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -29,14 +30,8 @@ QString json_path() { return QDir(app_data_dir()).filePath(QStringLiteral("recen
 
 std::unique_ptr<PDFViewer> start_viewer(const QStringList &recent)
 {
-    QFile file(json_path());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(encode_recent_files(recent, native_line_separator()));
-    file.close();
-    auto viewer = std::make_unique<PDFViewer>();
-    viewer->terminate_process = [] {};
-    viewer->resize(1200, 900);
-    viewer->show();
+    write_file(json_path(), encode_recent_files(recent, native_line_separator()));
+    auto viewer = open_viewer();
     pump_events(20);
     return viewer;
 }
@@ -84,14 +79,6 @@ class TestHome : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-
-    QString make_file(const QString &name)
-    {
-        const QString path = QDir(dir.path()).filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        return path;
-    }
 
 private slots:
     void card_without_recent_files()
@@ -178,7 +165,7 @@ private slots:
     {
         QStringList seven;
         for (int i = 1; i <= 7; ++i)
-            seven.append(make_file(QStringLiteral("recent %1 & co.pdf").arg(i)));
+            seven.append(write_file(dir.filePath(QStringLiteral("recent %1 & co.pdf").arg(i))));
         auto viewer = start_viewer(seven);
         QVBoxLayout *layout = card_layout(*viewer);
         QCOMPARE(layout->count(), 8);
@@ -259,7 +246,7 @@ private slots:
 
     void vanished_recent_file_is_reported_and_its_button_stays()
     {
-        const QString gone = make_file(QStringLiteral("vanished.pdf"));
+        const QString gone = write_file(dir.filePath(QStringLiteral("vanished.pdf")));
         auto viewer = start_viewer({gone});
         QFile::remove(gone);
         QPushButton *button = recent_buttons(*viewer).value(0);

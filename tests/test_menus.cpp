@@ -16,6 +16,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -106,17 +107,7 @@ class MenusTest : public QObject {
 
     std::unique_ptr<PDFViewer> make_viewer(bool open_document = false)
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 860);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        if (open_document) {
-            v->open_pdf(pdf);
-            pump_events(80);
-        }
-        return v;
+        return open_viewer(open_document ? pdf : QString(), QSize(1200, 860), 80);
     }
 
     // Opens the More menu through its button and runs `inside` while it is shown.

@@ -13,9 +13,9 @@
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 namespace {
-QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
 int scroll_value(PDFViewer &v) { return v.scroll_area->verticalScrollBar()->value(); }
 } // namespace
 
@@ -25,22 +25,6 @@ class NavigationTest : public QObject {
     QTemporaryDir dir;
     QString pdf8;
 
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        if (!path.isEmpty()) {
-            v->open_pdf(path);
-            pump_events(100);
-            if (!v->doc)
-                qFatal("fixture did not open: %s", qPrintable(path));
-        }
-        return v;
-    }
     // Where the column scrolls for a page: 20 pixels above its placeholder, within the range.
     static int top_of(PDFViewer &v, int page)
     {
@@ -68,7 +52,7 @@ private slots:
         QCOMPARE(v->current_page, 1);
         QCOMPARE(scroll_value(*v), top_of(*v, 1));
         QCOMPARE(v->page_spin->value(), 2);
-        QCOMPARE(status(*v), QString("Page 2 of 8 | 114% | Continuous"));
+        QCOMPARE(status_text(*v), QString("Page 2 of 8 | 114% | Continuous"));
 
         v->go_last_page();
         QCOMPARE(v->current_page, 7);
@@ -145,7 +129,7 @@ private slots:
         QCOMPARE(v->page_widgets[0]->page_index, 2);
         pump_events(60);
         QVERIFY(v->page_widgets[0]->rendered_key.has_value());
-        QCOMPARE(status(*v), QString("Page 3 of 8 | 114% | Single"));
+        QCOMPARE(status_text(*v), QString("Page 3 of 8 | 114% | Single"));
 
         QPointer<PageWidget> shown = v->page_widgets[0];
         v->next_page();

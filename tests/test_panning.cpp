@@ -14,12 +14,11 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 namespace {
 
 const QString PAN_MESSAGE = QStringLiteral("Hand pan mode: drag to move around the PDF.");
-
-QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
 
 void key(PDFViewer &v, QEvent::Type type, Qt::Key k, bool repeat = false, Qt::KeyboardModifiers mods = {})
 {
@@ -48,14 +47,6 @@ void release(PDFViewer &v, QPoint pos, Qt::MouseButton b = Qt::LeftButton)
     mouse(v, QEvent::MouseButtonRelease, pos, b, Qt::NoButton);
 }
 
-void wheel(PDFViewer &v, QPoint delta, Qt::KeyboardModifiers mods)
-{
-    QWidget *vp = v.scroll_area->viewport();
-    const QPointF pos(vp->width() / 2.0, vp->height() / 2.0);
-    QWheelEvent event(pos, vp->mapToGlobal(pos), QPoint(), delta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(vp, &event);
-}
-
 // The viewport cursor of each state: unset reads as the arrow.
 Qt::CursorShape cursor(PDFViewer &v)
 {
@@ -72,19 +63,10 @@ class PanningTest : public QObject {
     QTemporaryDir dir;
     QString pdf6;
 
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
+    static std::unique_ptr<PDFViewer> open_viewer(const QString &path)
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
+        auto v = ::open_viewer(path);
         if (!path.isEmpty()) {
-            v->open_pdf(path);
-            pump_events(100);
-            if (!v->doc)
-                qFatal("fixture did not open: %s", qPrintable(path));
             // Wide pages, so both scroll bars have a range.
             v->zoom = 2.5;
             v->refresh_view();
@@ -113,7 +95,7 @@ private slots:
         space_down(*v);
         QVERIFY(v->space_pan_active);
         QCOMPARE(cursor(*v), Qt::OpenHandCursor);
-        QCOMPARE(status(*v), PAN_MESSAGE);
+        QCOMPARE(status_text(*v), PAN_MESSAGE);
 
         press(*v, QPoint(400, 300));
         QVERIFY(v->scroll_area->is_panning);
@@ -142,7 +124,7 @@ private slots:
         space_up(*v);
         QVERIFY(!v->space_pan_active);
         QCOMPARE(cursor(*v), UNSET);
-        QVERIFY(status(*v).startsWith("Page "));
+        QVERIFY(status_text(*v).startsWith("Page "));
     }
 
     void releasing_space_mid_drag_keeps_the_drag_until_the_button_goes_up()
@@ -155,7 +137,7 @@ private slots:
         QVERIFY(!v->space_pan_active);
         QVERIFY(v->scroll_area->is_panning);
         QCOMPARE(cursor(*v), Qt::ClosedHandCursor);
-        QCOMPARE(status(*v), PAN_MESSAGE); // page controls not refreshed
+        QCOMPARE(status_text(*v), PAN_MESSAGE); // page controls not refreshed
         drag_to(*v, QPoint(400, 250));
         QCOMPARE(vert->value(), 1550);
 
@@ -168,7 +150,7 @@ private slots:
         release(*v, QPoint(400, 250));
         QVERIFY(!v->scroll_area->is_panning);
         QCOMPARE(cursor(*v), UNSET);
-        QCOMPARE(status(*v), PAN_MESSAGE);
+        QCOMPARE(status_text(*v), PAN_MESSAGE);
         // Idle: a left press is an ordinary click again.
         press(*v, QPoint(400, 300));
         QVERIFY(!v->scroll_area->is_panning);
@@ -222,7 +204,7 @@ private slots:
         space_up(*v, true);
         space_down(*v, true);
         QVERIFY(v->space_pan_active);
-        QCOMPARE(status(*v), QString("typed"));
+        QCOMPARE(status_text(*v), QString("typed"));
         space_up(*v);
         QVERIFY(!v->space_pan_active);
 
@@ -254,9 +236,9 @@ private slots:
         auto v = open_viewer(QString());
         space_down(*v);
         QVERIFY(!v->space_pan_active);
-        QCOMPARE(status(*v), QString("Ready"));
+        QCOMPARE(status_text(*v), QString("Ready"));
         space_up(*v);
-        QCOMPARE(status(*v), QString("Page 1 of 0 | 100% | Continuous"));
+        QCOMPARE(status_text(*v), QString("Page 1 of 0 | 100% | Continuous"));
     }
 
     void ctrl_wheel_zooms_and_other_wheels_scroll_data()
@@ -281,7 +263,7 @@ private slots:
         auto v = open_viewer(with_doc ? pdf6 : QString());
         const double before = v->zoom;
         const int scrolled = v->scroll_area->verticalScrollBar()->value();
-        wheel(*v, delta, Qt::KeyboardModifiers(modifiers));
+        send_wheel(*v, delta, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(v->zoom != before, zooms);
         if (with_doc && !zooms && delta.y() != 0)
             QVERIFY(v->scroll_area->verticalScrollBar()->value() != scrolled);

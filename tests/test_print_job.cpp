@@ -27,6 +27,7 @@
 #include "print/print_options_dialog.h"
 #include "print/print_scale.h"
 #include "print_queue.h"
+#include "viewer_fixture.h"
 
 #define REQUIRE_TEST_QUEUE()                                                                                           \
     do {                                                                                                               \
@@ -125,16 +126,7 @@ class TestPrintJob : public QObject {
     QTemporaryDir dir;
     QString three_pages;
 
-    std::unique_ptr<PDFViewer> make_viewer()
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1100, 800);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        return v;
-    }
+    static std::unique_ptr<PDFViewer> make_viewer() { return open_viewer(QString(), QSize(1100, 800)); }
 
     // A copy of a fixture under a name no other run uses; that name becomes
     // the job's title and so the output file's name.

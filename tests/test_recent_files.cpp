@@ -29,13 +29,6 @@ namespace {
 
 QString json_path() { return QDir(app_data_dir()).filePath(QStringLiteral("recent_files.json")); }
 
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray read_bytes(const QString &path)
 {
     QFile file(path);
@@ -136,14 +129,8 @@ class TestRecentFiles : public QObject {
 
     QTemporaryDir dir;
 
-    // An existing file to list.
-    QString make_file(const QString &name)
-    {
-        const QString path = QDir(dir.path()).filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        return path;
-    }
+    // An existing (empty) file to list.
+    QString make_file(const QString &name) { return write_file(dir.filePath(name)); }
 
 private slots:
     void init() { QFile::remove(json_path()); }
@@ -201,7 +188,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QCOMPARE(decode_recent_files(bytes), QStringList());
-        write_bytes(json_path(), bytes);
+        write_file(json_path(), bytes);
         QVERIFY(QFileInfo::exists(QStringLiteral("/tmp")));
         QCOMPARE(start_viewer()->recent_files, QStringList());
     }
@@ -226,7 +213,7 @@ private slots:
     {
         const QString a = make_file(QStringLiteral("a.pdf"));
         const QString b = make_file(QStringLiteral("b.pdf"));
-        write_bytes(json_path(), encode_recent_files({a, b, a}, "\n"));
+        write_file(json_path(), encode_recent_files({a, b, a}, "\n"));
         auto viewer = start_viewer();
         QCOMPARE(viewer->recent_files, (QStringList{a, b, a}));
 
@@ -263,7 +250,7 @@ private slots:
         QStringList twelve;
         for (int i = 1; i <= 12; ++i)
             twelve.append(make_file(QStringLiteral("long%1.pdf").arg(i)));
-        write_bytes(json_path(), encode_recent_files(twelve, "\n"));
+        write_file(json_path(), encode_recent_files(twelve, "\n"));
         auto viewer = start_viewer();
         QCOMPARE(viewer->recent_files, twelve);
         QCOMPARE(viewer->recent_menu->actions().size(), 12);

@@ -17,23 +17,9 @@
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 namespace {
-
-// Runs a callback on every pass of the event loop: the only way to act from
-// inside a search, which processes events between pages.
-class EventProbe {
-public:
-    explicit EventProbe(std::function<void()> callback)
-    {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, std::move(callback));
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
 
 QProgressDialog *search_progress(PDFViewer &v)
 {
@@ -63,28 +49,6 @@ class SearchTest : public QObject {
     QTemporaryDir dir;
     QString words_pdf, seventeen_pdf, long_pdf;
 
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        if (!path.isEmpty()) {
-            v->open_pdf(path);
-            pump_events(100);
-            if (!v->doc)
-                qFatal("fixture did not open: %s", qPrintable(path));
-        }
-        return v;
-    }
-    static QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
-    static void search(PDFViewer &v, const QString &typed)
-    {
-        v.search_box->setText(typed);
-        v.run_search();
-    }
     QString pages_pdf(int count)
     {
         const QString path = dir.filePath(QStringLiteral("pages%1.pdf").arg(count));
@@ -130,8 +94,8 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(int, first_page);
         auto v = open_viewer(words_pdf);
-        search(*v, typed);
-        QCOMPARE(status(*v), message);
+        search_for(*v, typed);
+        QCOMPARE(status_text(*v), message);
         QCOMPARE(v->search_count_label->text(), counter);
         QCOMPARE(v->search_text, typed.trimmed());
         QCOMPARE(v->search_box->text(), typed); // the box keeps what was typed
@@ -154,7 +118,7 @@ private slots:
     void matches_are_in_page_and_list_order()
     {
         auto v = open_viewer(words_pdf);
-        search(*v, "alpha");
+        search_for(*v, "alpha");
         const QVector<std::pair<int, int>> expected{{0, 0}, {0, 1}, {2, 0}};
         QCOMPARE(v->search_flat, expected);
         QCOMPARE(v->search_matches.keys(), QList<int>({0, 2}));
@@ -173,15 +137,15 @@ private slots:
     void blank_query_clears_highlights_and_shows_page_status()
     {
         auto v = open_viewer(words_pdf);
-        search(*v, "alpha");
+        search_for(*v, "alpha");
         pump_events(100);
-        search(*v, "  \t ");
+        search_for(*v, "  \t ");
         QVERIFY(v->search_text.isEmpty());
         QVERIFY(v->search_matches.isEmpty());
         QVERIFY(v->search_flat.isEmpty());
         QCOMPARE(v->current_search_index, -1);
         QCOMPARE(v->search_count_label->text(), QString("0"));
-        QCOMPARE(status(*v), QString("Page 1 of 3 | 114% | Continuous"));
+        QCOMPARE(status_text(*v), QString("Page 1 of 3 | 114% | Continuous"));
         pump_events(150);
         QVERIFY(v->page_widgets[0]->rendered_key.has_value());
         QCOMPARE(v->page_widgets[0]->rendered_key->search_text, QString());
@@ -190,7 +154,7 @@ private slots:
     void counter_and_wrap_around_over_seventeen_matches()
     {
         auto v = open_viewer(seventeen_pdf);
-        search(*v, "delta");
+        search_for(*v, "delta");
         QCOMPARE(v->search_count_label->text(), QString("17"));
         v->next_match();
         QCOMPARE(v->search_count_label->text(), QString("2/17"));
@@ -222,7 +186,7 @@ private slots:
     void stepping_within_one_page_rerenders_it_at_its_top()
     {
         auto v = open_viewer(words_pdf);
-        search(*v, "alpha");
+        search_for(*v, "alpha");
         pump_events(150);
         QScrollBar *bar = v->scroll_area->verticalScrollBar();
         bar->setValue(300); // the user scrolled down the first page
@@ -239,7 +203,7 @@ private slots:
     {
         auto v = open_viewer(words_pdf);
         v->toggle_view_mode();
-        search(*v, "alpha");
+        search_for(*v, "alpha");
         v->previous_match();
         QCOMPARE(v->current_page, 2);
         QCOMPARE(v->page_widgets.size(), 1);
@@ -258,7 +222,7 @@ private slots:
         QCOMPARE(v->search_count_label->text(), QString("0"));
         QCOMPARE(v->current_search_index, -1);
         QVERIFY(v->search_text.isEmpty());
-        QCOMPARE(status(*v), QString("Ready"));
+        QCOMPARE(status_text(*v), QString("Ready"));
     }
 
     void return_and_buttons_are_connected()
@@ -290,7 +254,7 @@ private slots:
         bool seen = false;
         QStringList details;
         {
-            EventProbe probe([&] {
+            EveryPass probe([&] {
                 QProgressDialog *dlg = search_progress(*v);
                 if (!dlg || seen)
                     return;
@@ -301,7 +265,7 @@ private slots:
                         << QString::number(int(dlg->windowModality())) << (cancel ? cancel->text() : QString())
                         << (dlg->parent() == v.get() ? "parent" : "orphan");
             });
-            search(*v, "Page");
+            search_for(*v, "Page");
         }
         QCOMPARE(seen, pages > 30);
         if (seen)
@@ -315,19 +279,19 @@ private slots:
     {
         auto v = open_viewer(pages_pdf(60));
         {
-            EventProbe probe([&] {
+            EveryPass probe([&] {
                 QProgressDialog *dlg = search_progress(*v);
                 if (dlg && dlg->value() == 10)
                     dlg->findChild<QPushButton *>()->click();
             });
-            search(*v, "Page");
+            search_for(*v, "Page");
         }
         // Page 10 was searched before its events ran; page 11 never was.
         QCOMPARE(v->search_matches.keys().size(), 11);
         QCOMPARE(v->search_matches.lastKey(), 10);
         QCOMPARE(v->search_count_label->text(), QString("11"));
         QCOMPARE(v->current_search_index, 0);
-        QCOMPARE(status(*v), QString("Found 11 matches for \u201cPage\u201d."));
+        QCOMPARE(status_text(*v), QString("Found 11 matches for \u201cPage\u201d."));
         QCOMPARE(search_progress(*v), nullptr);
         v->previous_match();
         QCOMPARE(v->current_page, 10);
@@ -345,13 +309,13 @@ private slots:
         QFETCH(int, failing_page);
         QFETCH(int, after_previous);
         auto v = open_viewer(pages_pdf(40));
-        search(*v, "Page");
+        search_for(*v, "Page");
         QCOMPARE(v->search_count_label->text(), QString("40"));
 
         v->doc->inject_search_failure(failing_page);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
-        search(*v, "page");
+        search_for(*v, "page");
         QCOMPARE(w.seen.size(), size_t(1));
         QCOMPARE(w.seen[0].title, QString("Search failed"));
         QCOMPARE(w.seen[0].text, QString("Search could not be completed.\n\nDetails: injected search failure"));
@@ -360,7 +324,7 @@ private slots:
         QCOMPARE(v->search_matches.size(), failing_page);
         QCOMPARE(v->current_search_index, -1);
         QCOMPARE(v->search_count_label->text(), QString("40")); // not updated
-        QCOMPARE(status(*v), QString("Searching..."));
+        QCOMPARE(status_text(*v), QString("Searching..."));
         QCOMPARE(search_progress(*v), nullptr);
 
         v->previous_match();
@@ -377,7 +341,7 @@ private slots:
         v->doc->inject_search_failure(12);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
-        search(*v, "Page");
+        search_for(*v, "Page");
         QCOMPARE(w.seen.size(), size_t(1));
         v->next_match();
         QCOMPARE(v->current_search_index, 0);
@@ -390,7 +354,7 @@ private slots:
         const mupdf::Document *before = v->doc.get();
         int tries = 0;
         {
-            EventProbe probe([&] {
+            EveryPass probe([&] {
                 QProgressDialog *dlg = search_progress(*v);
                 if (!dlg || dlg->value() != 150 || tries)
                     return;
@@ -400,7 +364,7 @@ private slots:
                 v->search_box->setText("alpha");
                 v->run_search(); // a second search inside the first
             });
-            search(*v, "Page");
+            search_for(*v, "Page");
         }
         QCOMPARE(tries, 1);
         QCOMPARE(v->doc.get(), before);
@@ -420,12 +384,12 @@ private slots:
         v->hard_exit_delay_ms = 30;
         bool close_accepted = true;
         {
-            EventProbe probe([&] {
+            EveryPass probe([&] {
                 QProgressDialog *dlg = search_progress(*v);
                 if (dlg && dlg->value() == 50 && close_accepted)
                     close_accepted = v->close();
             });
-            search(*v, "Page");
+            search_for(*v, "Page");
         }
         QVERIFY(!close_accepted);
         // The loop stopped at the next page and kept what it had.

@@ -21,6 +21,7 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -65,10 +66,8 @@ class ShortcutsTest : public QObject {
 
     std::unique_ptr<PDFViewer> make_viewer(bool open_document = false)
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 860);
-        v->show();
+        // Keys go to the active window.
+        auto v = open_viewer(QString(), QSize(1200, 860));
         v->activateWindow();
         if (!QTest::qWaitForWindowActive(v.get()))
             qWarning("window not active");

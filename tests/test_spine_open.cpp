@@ -19,6 +19,7 @@
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 class SpineOpenTest : public QObject {
     Q_OBJECT
@@ -26,17 +27,12 @@ class SpineOpenTest : public QObject {
     QTemporaryDir dir;
     QString pdf3, pdf1, locked, damaged, folder_pdf, empty_named;
 
-    std::unique_ptr<PDFViewer> make_viewer()
+    static std::unique_ptr<PDFViewer> make_viewer()
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
+        auto v = open_viewer();
+        forbid_hard_exit(*v);
         return v;
     }
-    static QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
 
 private slots:
     void initTestCase()
@@ -57,7 +53,7 @@ private slots:
     {
         auto v = make_viewer();
         QCOMPARE(v->windowTitle(), QString("ToviraPDF"));
-        QCOMPARE(status(*v), QString("Ready"));
+        QCOMPARE(status_text(*v), QString("Ready"));
         QVERIFY(!v->print_button->isEnabled());
         QVERIFY(!v->search_next_button->isEnabled());
         QVERIFY(v->open_button->isEnabled());
@@ -78,7 +74,7 @@ private slots:
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 3);
         QCOMPARE(v->windowTitle(), QString("ToviraPDF - three.pdf"));
-        QCOMPARE(status(*v), QString("Opened three.pdf"));
+        QCOMPARE(status_text(*v), QString("Opened three.pdf"));
         QCOMPARE(v->total_pages_label->text(), QString("/ 3"));
         QCOMPARE(v->page_spin->maximum(), 3);
         QVERIFY(v->print_button->isEnabled());
@@ -86,10 +82,10 @@ private slots:
         QCOMPARE(v->page_widgets.size(), 3);
         pump_events(150);
         // The status keeps "Opened" until the page changes; the page text is one refresh away.
-        QCOMPARE(status(*v), QString("Opened three.pdf"));
+        QCOMPARE(status_text(*v), QString("Opened three.pdf"));
         v->update_page_controls();
         // 1.15 * 100 is just below 115 in double precision.
-        QCOMPARE(status(*v), QString("Page 1 of 3 | 114% | Continuous"));
+        QCOMPARE(status_text(*v), QString("Page 1 of 3 | 114% | Continuous"));
         QCOMPARE(v->scroll_area->verticalScrollBar()->value(), 16);
         QVERIFY(v->page_widgets[0]->rendered_key.has_value());
         QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * 1.15), int(792 * 1.15)));
@@ -164,7 +160,7 @@ private slots:
             "The PDF may be corrupted, unsupported, encrypted, or unavailable.\n\nDetails: "));
         QVERIFY(w.seen[0].text.size() > QString("The PDF may be corrupted, unsupported, encrypted, or "
                                                 "unavailable.\n\nDetails: ").size());
-        QCOMPARE(status(*v), QString("Failed to open PDF."));
+        QCOMPARE(status_text(*v), QString("Failed to open PDF."));
         // The previous document was released first; the title still names it.
         QVERIFY(!v->doc);
         QVERIFY(v->page_widgets.isEmpty());
@@ -184,14 +180,14 @@ private slots:
             QCOMPARE(w.seen[0].title, QString("Password Required"));
             QCOMPARE(w.seen[0].text, QString("This PDF is password-protected. Enter the password:"));
             QVERIFY(!v->doc);
-            QCOMPARE(status(*v), QString("Open cancelled."));
+            QCOMPARE(status_text(*v), QString("Open cancelled."));
         }
         {
             DialogWatcher w;
             w.push(DialogWatcher::type_text(""));
             v->open_pdf(locked);
             QVERIFY(!v->doc);
-            QCOMPARE(status(*v), QString("Open cancelled."));
+            QCOMPARE(status_text(*v), QString("Open cancelled."));
         }
         {
             DialogWatcher w;
@@ -202,7 +198,7 @@ private slots:
             QCOMPARE(w.seen[1].title, QString("Wrong password"));
             QCOMPARE(w.seen[1].text, QString("The password was not accepted."));
             QVERIFY(!v->doc);
-            QCOMPARE(status(*v), QString("Opening PDF..."));
+            QCOMPARE(status_text(*v), QString("Opening PDF..."));
         }
         {
             DialogWatcher w;
@@ -246,12 +242,12 @@ private slots:
     {
         auto v = make_viewer();
         v->close_current_file();
-        QCOMPARE(status(*v), QString("No PDF is currently open."));
+        QCOMPARE(status_text(*v), QString("No PDF is currently open."));
         v->open_pdf(pdf3);
         pump_events(100);
         v->close_current_file();
         QVERIFY(!v->doc);
-        QCOMPARE(status(*v), QString("PDF closed."));
+        QCOMPARE(status_text(*v), QString("PDF closed."));
         QCOMPARE(v->windowTitle(), QString("ToviraPDF"));
         QVERIFY(!v->print_button->isEnabled());
         QVERIFY(v->thumbnail_list->isHidden());

@@ -14,6 +14,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/pixmap_cache.h"
+#include "viewer_fixture.h"
 
 class SpineViewTest : public QObject {
     Q_OBJECT
@@ -21,19 +22,10 @@ class SpineViewTest : public QObject {
     QTemporaryDir dir;
     QString long_pdf, mixed_pdf, sliver_pdf;
 
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path, QSize size = QSize(1200, 900))
+    // These checks give the first renders a little longer to settle.
+    static std::unique_ptr<PDFViewer> open_viewer(const QString &path)
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(size);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        v->open_pdf(path);
-        pump_events(120);
-        if (!v->doc)
-            qFatal("fixture did not open: %s / %s", qPrintable(path), qPrintable(v->statusBar()->currentMessage()));
-        return v;
+        return ::open_viewer(path, QSize(1200, 900), 120);
     }
     static QList<int> rendered_pages(PDFViewer &v)
     {

@@ -23,6 +23,7 @@
 #include "print/print_options_dialog.h"
 #include "theme/palettes.h"
 #include "view/pdf_scroll_area.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -61,14 +62,10 @@ class ThemeTest : public QObject {
     QTemporaryDir dir;
     QString pdf;
 
-    std::unique_ptr<PDFViewer> make_viewer()
+    static std::unique_ptr<PDFViewer> make_viewer()
     {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
+        auto v = open_viewer();
+        forbid_hard_exit(*v);
         return v;
     }
 

@@ -21,6 +21,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/thumbnail_image.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ void write_pdf_with_unrenderable_page(const QString &path, int pages, int broken
         body += QString("%1 00000 n \n").arg(offset, 10, 10, QChar('0')).toLatin1();
     body += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
             QByteArray::number(xref) + "\n%%EOF\n";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
-        qFatal("cannot write %s", qPrintable(path));
+    write_file(path, body);
 }
 
 QSize icon_size(QListWidgetItem *item)
@@ -74,19 +73,6 @@ QSize icon_size(QListWidgetItem *item)
     const QList<QSize> sizes = item->icon().availableSizes();
     return sizes.isEmpty() ? QSize() : sizes.first();
 }
-
-// Runs `step` on every pass of the event loop, which the generation enters after each row.
-class EveryPass {
-public:
-    explicit EveryPass(std::function<void()> step)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, std::move(step));
-        timer_.start(0);
-    }
-
-private:
-    QTimer timer_;
-};
 
 } // namespace
 
@@ -96,16 +82,6 @@ class ThumbnailsTest : public QObject {
     QTemporaryDir dir;
     QString pdf3, pdf20, pdf21, pdf30, broken_pdf, shapes_pdf;
 
-    std::unique_ptr<PDFViewer> make_viewer()
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        return v;
-    }
     static QAction *view_menu_sidebar(PDFViewer &v)
     {
         for (QAction *menu : v.menuBar()->actions())
@@ -160,7 +136,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, pages);
         QFETCH(bool, dialog);
-        auto v = make_viewer();
+        auto v = open_viewer();
         QPointer<QProgressDialog> seen;
         QString label, cancel;
         int maximum = -1, min_duration = -1;
@@ -198,7 +174,7 @@ private slots:
 
     void thumbnails_keep_their_width_and_ignore_the_view()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         v->rotation = 90;
         v->zoom = 3.0;
         v->open_pdf(shapes_pdf);
@@ -222,7 +198,7 @@ private slots:
 
     void cancelling_keeps_the_rows_made_so_far()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         const int k = 7;
         EveryPass cancel_at_k([&] {
             if (auto *d = v->findChild<QProgressDialog *>(); d && v->thumbnail_list->count() == k)
@@ -245,7 +221,7 @@ private slots:
 
     void a_page_that_cannot_be_drawn_keeps_its_row()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         v->open_pdf(broken_pdf);
         QVERIFY(v->doc);
         QCOMPARE(v->thumbnail_list->count(), 4);
@@ -260,7 +236,7 @@ private slots:
 
     void each_sidebar_entry_keeps_its_own_mark()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         v->open_pdf(pdf3);
         QAction *more = v->thumbnail_action;
         QAction *view = view_menu_sidebar(*v);
@@ -294,7 +270,7 @@ private slots:
 
     void closing_or_replacing_the_document_mid_generation_is_ignored()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         bool fired = false;
         const mupdf::Document *opened = nullptr;
         EveryPass meddle([&] {
@@ -321,7 +297,7 @@ private slots:
 
     void closing_the_window_mid_generation_waits_for_it()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         int exits = 0;
         v->terminate_process = [&] { ++exits; };
         v->hard_exit_delay_ms = 30;
@@ -346,7 +322,7 @@ private slots:
 
     void a_direct_generation_is_protected_too()
     {
-        auto v = make_viewer();
+        auto v = open_viewer();
         v->open_pdf(pdf21);
         bool fired = false;
         EveryPass meddle([&] {

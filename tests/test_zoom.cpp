@@ -14,19 +14,14 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/zoom_steps.h"
+#include "viewer_fixture.h"
 
 namespace {
 
-QString status(PDFViewer &v) { return v.statusBar()->currentMessage(); }
-
-// A wheel notch as the toolkit delivers it to the page area.
+// A wheel notch over the page area, Ctrl held unless told otherwise.
 void wheel(PDFViewer &v, int dy, Qt::KeyboardModifiers mods = Qt::ControlModifier)
 {
-    QWidget *vp = v.scroll_area->viewport();
-    const QPointF pos(vp->width() / 2.0, vp->height() / 2.0);
-    QWheelEvent event(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, mods, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(vp, &event);
+    send_wheel(v, QPoint(0, dy), mods);
 }
 
 } // namespace
@@ -36,23 +31,6 @@ class ZoomTest : public QObject {
 
     QTemporaryDir dir;
     QString pdf3, pdf12;
-
-    std::unique_ptr<PDFViewer> open_viewer(const QString &path)
-    {
-        auto v = std::make_unique<PDFViewer>();
-        v->terminate_process = [] {};
-        v->resize(1200, 900);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
-            qWarning("window not exposed");
-        if (!path.isEmpty()) {
-            v->open_pdf(path);
-            pump_events(100);
-            if (!v->doc)
-                qFatal("fixture did not open: %s", qPrintable(path));
-        }
-        return v;
-    }
 
 private slots:
     void initTestCase()
@@ -110,7 +88,7 @@ private slots:
             wheel(*v, command == "wheel in" ? 120 : -120);
         QCOMPARE(v->zoom, zoom);
         QCOMPARE(v->zoom_mode, QString("manual"));
-        QCOMPARE(status(*v),
+        QCOMPARE(status_text(*v),
                  QString("Page 1 of 3 | %1% | %2").arg(percent).arg(continuous ? "Continuous" : "Single"));
         pump_events(120);
         QCOMPARE(v->page_widgets.size(), continuous ? 3 : 1);
@@ -139,7 +117,7 @@ private slots:
         QCOMPARE(v->zoom, 0.15);
         wheel(*v, -120);
         QCOMPARE(v->zoom, 0.15);
-        QCOMPARE(status(*v), QString("Page 1 of 3 | 15% | Continuous"));
+        QCOMPARE(status_text(*v), QString("Page 1 of 3 | 15% | Continuous"));
     }
 
     void fit_modes_keep_the_stored_zoom()
@@ -157,7 +135,7 @@ private slots:
         v->zoom_in();
         QCOMPARE(v->zoom_mode, QString("manual"));
         QCOMPARE(v->zoom, 1.15 * 1.15);
-        QVERIFY(status(*v).contains("| 132% |"));
+        QVERIFY(status_text(*v).contains("| 132% |"));
 
         v->fit_page();
         QCOMPARE(v->zoom_mode, QString("fit_page"));
@@ -270,7 +248,7 @@ private slots:
         // A deferred go_to_page would have rebuilt the single placeholder.
         QVERIFY(!shown.isNull());
         QCOMPARE(v->current_page, 4);
-        QCOMPARE(status(*v), QString("Page 5 of 12 | 128% | Single"));
+        QCOMPARE(status_text(*v), QString("Page 5 of 12 | 128% | Single"));
     }
 };
 

@@ -112,3 +112,11 @@ void write_damaged_pdf(const QString &path)
         throw std::runtime_error("cannot write damaged fixture");
     f.write("%PDF-1.7\n%\xe2\xe3\xcf\xd3\nthis is not a pdf body at all\n\x01\x02\x03 garbage");
 }
+
+QString write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Test documents written with MuPDF's own writer, so no binary fixture is committed.
+#include <QByteArray>
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -31,6 +32,9 @@ void write_encrypted_pdf(const QString &path, const std::vector<FixturePage> &pa
 
 // A file that starts like a PDF but is garbage after the header.
 void write_damaged_pdf(const QString &path);
+
+// Writes the bytes (none: an empty file) and returns the path. Throws on failure.
+QString write_file(const QString &path, const QByteArray &bytes = QByteArray());
 
 // The page's colour block for uniform_pages, so tests can find it in a rendering.
 QColor uniform_block_color(int page_index);

@@ -1,11 +1,13 @@
 #pragma once
 // Helpers shared by the widget tests: an isolated home folder, a watcher that
-// answers modal dialogs, and small waits.
+// answers modal dialogs, small waits, and a callback on every pass of the
+// event loop.
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -41,6 +43,20 @@ private:
 
 // Lets timers and deferred deletes run for the given time.
 void pump_events(int ms);
+
+// Runs a callback on every pass of the event loop while it lives: the way to
+// act from inside an operation that processes events (a search, a thumbnail run).
+class EveryPass {
+public:
+    explicit EveryPass(std::function<void()> step)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(step));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
 
 // A fresh HOME for the test process, so the app data folder is private.
 // Call before creating the QApplication.

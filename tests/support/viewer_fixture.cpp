@@ -1,0 +1,49 @@
+#include "viewer_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "harness.h"
+#include "view/pdf_scroll_area.h"
+
+std::unique_ptr<PDFViewer> open_viewer(const QString &path, QSize size, int settle_ms)
+{
+    auto v = std::make_unique<PDFViewer>();
+    v->terminate_process = [] {};
+    v->resize(size);
+    v->show();
+    if (!QTest::qWaitForWindowExposed(v.get()))
+        qWarning("window not exposed");
+    if (!path.isEmpty()) {
+        v->open_pdf(path);
+        pump_events(settle_ms);
+        if (!v->doc)
+            qFatal("fixture did not open: %s / %s", qPrintable(path), qPrintable(status_text(*v)));
+    }
+    return v;
+}
+
+void forbid_hard_exit(PDFViewer &viewer)
+{
+    viewer.terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
+}
+
+QString status_text(const PDFViewer &viewer) { return viewer.statusBar()->currentMessage(); }
+
+void search_for(PDFViewer &viewer, const QString &query)
+{
+    viewer.search_box->setText(query);
+    viewer.run_search();
+}
+
+void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *vp = viewer.scroll_area->viewport();
+    const QPointF pos(vp->width() / 2.0, vp->height() / 2.0);
+    QWheelEvent event(pos, vp->mapToGlobal(pos), QPoint(), angle_delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(vp, &event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The main window as the widget tests drive it, and the few readers and
+// inputs that many of them share.
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+#include "app/pdf_viewer.h"
+
+// A window resized, shown and exposed, its hard exit replaced by a no-op so
+// that a close never ends the test process (a test that counts exits replaces
+// it again). With a path the file is opened and settle_ms of events delivered;
+// a fixture that does not open is fatal, as every later check would then be
+// about the home screen.
+std::unique_ptr<PDFViewer> open_viewer(const QString &path = QString(), QSize size = QSize(1200, 900),
+                                       int settle_ms = 100);
+
+// For tests that never close the window: a hard exit fails the running test.
+void forbid_hard_exit(PDFViewer &viewer);
+
+// What the status bar shows now.
+QString status_text(const PDFViewer &viewer);
+
+// Types the query into the search box and runs the search.
+void search_for(PDFViewer &viewer, const QString &query);
+
+// A wheel turn as the toolkit delivers it to the middle of the page area.
+void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers);

@@ -67,26 +67,26 @@ void PDFViewer::refresh_view()
 
     // Each show would re-run the whole layout; hold it off until every placeholder is in.
     document_layout->setEnabled(false);
+    auto add_placeholder = [this](int page_index) {
+        auto *widget = new PageWidget(page_index, page_pixel_size(page_index), document_container);
+        page_widgets.append(widget);
+        document_layout->addWidget(widget, 0, Qt::AlignCenter);
+        widget->show(); // rather than the layout's queued show, so it is placed at once
+    };
     if (continuous_mode) {
-        for (int i = 0; i < page_count; ++i) {
-            auto *widget = new PageWidget(i, page_pixel_size(i), document_container);
-            page_widgets.append(widget);
-            document_layout->addWidget(widget, 0, Qt::AlignCenter);
-            widget->show(); // rather than the layout's queued show, so it is placed at once
-        }
-        document_layout->addStretch(1);
-        document_layout->setEnabled(true);
-        document_layout->activate();
+        for (int i = 0; i < page_count; ++i)
+            add_placeholder(i);
+    } else {
+        add_placeholder(current_page);
+    }
+    document_layout->addStretch(1);
+    document_layout->setEnabled(true);
+    document_layout->activate();
+
+    if (continuous_mode) {
         QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
         QTimer::singleShot(40, this, &PDFViewer::update_visible_pages);
     } else {
-        auto *widget = new PageWidget(current_page, page_pixel_size(current_page), document_container);
-        page_widgets = {widget};
-        document_layout->addWidget(widget, 0, Qt::AlignCenter);
-        widget->show();
-        document_layout->addStretch(1);
-        document_layout->setEnabled(true);
-        document_layout->activate();
         QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
     }
     update_page_controls();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,10 @@ public:
     QString recent_file_path;
     QStringList recent_files;
     bool _shortcuts_ready = false;
+    // How long one page image or thumbnail may take before it counts as a
+    // page that cannot be drawn (tests shorten them).
+    std::chrono::milliseconds page_render_budget{10000};
+    std::chrono::milliseconds thumbnail_render_budget{2000};
 
     // ---- widgets and timers --------------------------------------------
     QWidget *main_widget = nullptr;

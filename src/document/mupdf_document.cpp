@@ -4,7 +4,10 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
-#include <cstring>
+#include <cmath>
+#include <string>
+
+#include "document/render_watchdog.h"
 
 namespace mupdf {
 
@@ -21,11 +24,12 @@ void quiet(void *, const char *) {}
 struct PageDeleter {
     void operator()(fz_page *p) const { fz_drop_page(context(), p); }
 };
-struct PixmapDeleter {
-    void operator()(fz_pixmap *p) const { fz_drop_pixmap(context(), p); }
-};
 using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
-using PixmapPtr = std::unique_ptr<fz_pixmap, PixmapDeleter>;
+
+// The size a page gets when neither it nor a page near it can be measured.
+constexpr PageRect US_LETTER{612, 792};
+// How many pages on each side a stand-in size is looked for.
+constexpr int DEFAULT_RECT_REACH = 8;
 
 PagePtr load_page(fz_document *doc, int index)
 {
@@ -118,7 +122,7 @@ int Document::page_count() const
     fz_try(ctx) n = fz_count_pages(ctx, doc);
     fz_catch(ctx) throw_caught(ctx);
     page_count_ = n;
-    rects_.assign(static_cast<size_t>(n), std::nullopt);
+    rects_.assign(static_cast<size_t>(n), RectSlot{});
     return n;
 }
 
@@ -127,44 +131,137 @@ PageRect Document::page_rect(int page_index) const
     const int n = page_count();
     if (page_index < 0 || page_index >= n)
         throw MupdfError("page number out of range");
-    auto &slot = rects_[static_cast<size_t>(page_index)];
-    if (slot)
-        return *slot;
-    PagePtr page = load_page(live(), page_index);
-    fz_context *ctx = context();
-    fz_rect r = fz_empty_rect;
-    fz_page *p = page.get();
-    fz_try(ctx) r = fz_bound_page(ctx, p);
-    fz_catch(ctx) throw_caught(ctx);
-    slot = PageRect{static_cast<double>(r.x1 - r.x0), static_cast<double>(r.y1 - r.y0)};
-    return *slot;
+    RectSlot &slot = rects_[static_cast<size_t>(page_index)];
+    if (probe(page_index).state == RectSlot::Unreadable) {
+        slot.rect = default_page_rect(page_index);
+        slot.state = RectSlot::Defaulted;
+    }
+    return slot.rect;
 }
 
-QImage Document::render(int page_index, double scale, int rotation) const
+bool Document::page_rect_is_default(int page_index) const
+{
+    page_rect(page_index);
+    return rects_[static_cast<size_t>(page_index)].state == RectSlot::Defaulted;
+}
+
+// Reads a page's bounds once and remembers whether that worked.
+const Document::RectSlot &Document::probe(int page_index) const
+{
+    RectSlot &slot = rects_[static_cast<size_t>(page_index)];
+    if (slot.state == RectSlot::Unknown) {
+        if (const std::optional<PageRect> rect = read_page_rect(page_index)) {
+            slot.rect = *rect;
+            slot.state = RectSlot::Read;
+        } else {
+            slot.state = RectSlot::Unreadable;
+        }
+    }
+    return slot;
+}
+
+std::optional<PageRect> Document::read_page_rect(int page_index) const
+{
+    fz_context *ctx = context();
+    fz_document *doc = live();
+    fz_page *page = nullptr;
+    fz_rect r = fz_empty_rect;
+    int failed = 0;
+    fz_var(page);
+    fz_var(failed);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, page_index);
+        r = fz_bound_page(ctx, page);
+    }
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) failed = 1;
+    const double w = static_cast<double>(r.x1) - r.x0;
+    const double h = static_cast<double>(r.y1) - r.y0;
+    // A page without a usable area cannot be laid out or drawn; treat it like one that failed.
+    if (failed || !std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0))
+        return std::nullopt;
+    return PageRect{w, h};
+}
+
+// Nearest page with a size, nearer pages first and the earlier of two at the
+// same distance; a neighbour that itself stands in carries its size on.
+PageRect Document::default_page_rect(int page_index) const
+{
+    const int n = static_cast<int>(rects_.size());
+    for (int d = 1; d <= DEFAULT_RECT_REACH; ++d) {
+        for (const int i : {page_index - d, page_index + d}) {
+            if (i < 0 || i >= n)
+                continue;
+            const RectSlot &near = rects_[static_cast<size_t>(i)];
+            if (near.state == RectSlot::Defaulted || probe(i).state == RectSlot::Read)
+                return near.rect;
+        }
+    }
+    return US_LETTER;
+}
+
+QImage Document::render(int page_index, double scale, int rotation, const RenderLimits &limits) const
 {
     if (page_index < 0 || page_index >= page_count())
         throw MupdfError("page number out of range");
+    fz_cookie cookie{};
+    const RenderWatch watch(cookie.abort, limits);
+    auto check_stopped = [&] {
+        if (!watch.fired())
+            return;
+        if (limits.cancel && limits.cancel->load())
+            throw RenderAborted("rendering was cancelled");
+        throw RenderAborted("the page took longer than " + std::to_string(limits.budget.count()) +
+                            " ms to draw");
+    };
+    check_stopped();
+
     PagePtr page = load_page(live(), page_index);
     fz_context *ctx = context();
     fz_page *p = page.get();
     const fz_matrix ctm = fz_pre_rotate(fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
                                         static_cast<float>(rotation));
-    fz_pixmap *pix = nullptr;
-    fz_var(pix);
-    fz_try(ctx) pix = fz_new_pixmap_from_page(ctx, p, ctm, fz_device_rgb(ctx), 0);
+    fz_irect box = fz_empty_irect;
+    fz_try(ctx) box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, p), ctm));
     fz_catch(ctx) throw_caught(ctx);
-    PixmapPtr owned(pix);
+    const int w = box.x1 - box.x0;
+    const int h = box.y1 - box.y0;
+    if (w <= 0 || h <= 0)
+        throw MupdfError("the page has no area to draw");
 
-    const int w = fz_pixmap_width(ctx, pix);
-    const int h = fz_pixmap_height(ctx, pix);
-    const int stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
-    const unsigned char *samples = fz_pixmap_samples(ctx, pix);
+    // MuPDF draws straight into the image's memory: no second copy of a large page.
     QImage image(w, h, QImage::Format_RGB888);
     if (image.isNull())
         throw MupdfError("not enough memory for the page image");
-    const size_t row_bytes = static_cast<size_t>(w) * 3;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.scanLine(y), samples + static_cast<size_t>(y) * stride, row_bytes);
+    unsigned char *samples = image.bits();
+    const int stride = static_cast<int>(image.bytesPerLine());
+    fz_cookie *c = &cookie;
+    fz_pixmap *pix = nullptr;
+    fz_device *dev = nullptr;
+    int failed = 0;
+    fz_var(failed);
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 0, stride, samples);
+        pix->x = box.x0;
+        pix->y = box.y0;
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        dev = fz_new_draw_device(ctx, ctm, pix);
+        fz_run_page(ctx, p, dev, fz_identity, c);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) failed = 1;
+    check_stopped(); // MuPDF may stop quietly or with an error; either way the image is unfinished
+    if (failed)
+        throw_caught(ctx);
     return image;
 }
 

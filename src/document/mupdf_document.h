@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +21,21 @@ namespace mupdf {
 class MupdfError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A render abandoned on purpose: its time budget ran out or its caller
+// cancelled it. It counts as a page that cannot be drawn.
+class RenderAborted : public MupdfError {
+public:
+    using MupdfError::MupdfError;
+};
+
+// How long one render may take and how its caller can stop it. A watchdog
+// thread sets MuPDF's abort flag for the render in flight, so a page that
+// would keep its thread inside MuPDF for minutes gives up instead.
+struct RenderLimits {
+    std::chrono::milliseconds budget{0};       // zero: no time limit
+    const std::atomic<bool> *cancel = nullptr; // the caller's flag, set from any thread; may be shared
 };
 
 // The process-wide context, created on first use with the document handlers
@@ -44,10 +61,16 @@ public:
     int authenticate(const QString &password);
 
     int page_count() const;
-    // Cached per page: geometry asks for every page on every rebuild.
+    // Cached per page: geometry asks for every page on every rebuild. A page
+    // whose bounds cannot be read takes the size of the nearest readable page
+    // (US Letter when none is near), so this never throws for an index within
+    // the count.
     PageRect page_rect(int page_index) const;
+    // Whether page_rect of this page is a stand-in for bounds that could not be read.
+    bool page_rect_is_default(int page_index) const;
     // Renders through scale and a clockwise rotation into an RGB888 image.
-    QImage render(int page_index, double scale, int rotation) const;
+    // Throws RenderAborted when the limits stop it, MupdfError on other failures.
+    QImage render(int page_index, double scale, int rotation, const RenderLimits &limits = {}) const;
     // Every match of needle on the page as rectangles in page points.
     std::vector<QRectF> search(int page_index, const QString &needle) const;
     // Makes the search of this page fail (-1: none) through MuPDF's own error
@@ -66,7 +89,15 @@ private:
 
     fz_document *doc_;
     mutable int page_count_ = -1;
-    mutable std::vector<std::optional<PageRect>> rects_;
+    struct RectSlot {
+        enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;
+        PageRect rect;
+    };
+    std::optional<PageRect> read_page_rect(int page_index) const;
+    PageRect default_page_rect(int page_index) const;
+    const RectSlot &probe(int page_index) const;
+
+    mutable std::vector<RectSlot> rects_;
     int failing_search_page_ = -1;
 };
 

@@ -51,7 +51,8 @@ QPixmap PDFViewer::render_page(int page_index)
 
     // A huge page is drawn at the largest scale within budget; highlights follow that scale.
     const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale);
-    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation), Qt::NoFormatConversion);
+    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation, {page_render_budget}),
+                                        Qt::NoFormatConversion);
     if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
         paint_search_highlights(pixmap, page_index, drawn_scale);
     pixmap_cache.insert(key, pixmap);
@@ -139,29 +140,33 @@ void PDFViewer::update_visible_pages()
 
     int closest_page = current_page;
     double closest_distance = std::numeric_limits<double>::infinity();
-    try {
-        for (PageWidget *widget : page_widgets) {
-            const int y = widget->y();
-            const int h = widget->height();
-            const double distance = std::abs(y + h / 2.0 - centre);
-            if (distance < closest_distance) {
-                closest_distance = distance;
-                closest_page = widget->page_index;
-            }
-            if (y + h >= band_top && y <= band_bottom) {
-                const RenderKey key = render_key(widget->page_index);
-                if (widget->rendered_key != key) {
+    for (PageWidget *widget : page_widgets) {
+        const int y = widget->y();
+        const int h = widget->height();
+        const double distance = std::abs(y + h / 2.0 - centre);
+        if (distance < closest_distance) {
+            closest_distance = distance;
+            closest_page = widget->page_index;
+        }
+        if (y + h >= band_top && y <= band_bottom) {
+            const RenderKey key = render_key(widget->page_index);
+            if (widget->rendered_key != key && widget->failed_key != key) {
+                try {
                     const QPixmap pixmap = render_page(widget->page_index);
                     widget->set_page_size(page_pixel_size(widget->page_index));
                     widget->set_pixmap(pixmap, key);
+                } catch (const std::exception &) {
+                    // A page that cannot be drawn (damaged, too slow) shows its label
+                    // only; the rest of the band goes on, and the page is not tried
+                    // again on every scroll while its key stays the same.
+                    widget->set_page_size(page_pixel_size(widget->page_index));
+                    widget->clear_pixmap();
+                    widget->failed_key = key;
                 }
-            } else if (widget->rendered_key) {
-                widget->clear_pixmap();
             }
+        } else if (widget->rendered_key) {
+            widget->clear_pixmap();
         }
-    } catch (const std::exception &) {
-        // A page that cannot be drawn ends this pass quietly; the next scroll tries again.
-        return;
     }
     if (continuous_mode && closest_page != current_page) {
         current_page = closest_page;

@@ -22,6 +22,8 @@ public:
 
     const int page_index;
     std::optional<RenderKey> rendered_key;
+    // The key at which this page could not be drawn; not tried again until the key changes.
+    std::optional<RenderKey> failed_key;
     QLabel *label;
 
 private:

@@ -6,12 +6,12 @@
 
 #include "view/page_geometry.h"
 
-QIcon thumbnail_icon(const mupdf::Document &doc, int page_index)
+QIcon thumbnail_icon(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits)
 {
     try {
         const mupdf::PageRect rect = doc.page_rect(page_index);
         const double scale = bounded_render_scale(rect, thumbnail_scale(rect.width), THUMBNAIL_MAX_PIXELS);
-        const QImage image = doc.render(page_index, scale, 0);
+        const QImage image = doc.render(page_index, scale, 0, limits);
         if (image.isNull())
             return QIcon();
         return QIcon(QPixmap::fromImage(image));

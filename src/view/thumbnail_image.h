@@ -17,4 +17,4 @@ inline constexpr double THUMBNAIL_MAX_PIXELS = 1'000'000.0;
 inline double thumbnail_scale(double page_width) { return THUMBNAIL_WIDTH / std::max(1.0, page_width); }
 
 // The thumbnail of one page, or an empty icon when the page cannot be drawn.
-QIcon thumbnail_icon(const mupdf::Document &doc, int page_index);
+QIcon thumbnail_icon(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits = {});

@@ -1,0 +1,118 @@
+#include "document/render_watchdog.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace mupdf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often flags of callers are looked at; deadlines themselves are exact.
+constexpr auto CANCEL_POLL = std::chrono::milliseconds(10);
+
+// MuPDF reads the flag without synchronisation by design; our side writes it atomically.
+void raise(int &flag) { std::atomic_ref<int>(flag).store(1, std::memory_order_relaxed); }
+
+class Watchdog {
+public:
+    static Watchdog &instance()
+    {
+        static Watchdog watchdog;
+        return watchdog;
+    }
+
+    long add(int &flag, const RenderLimits &limits)
+    {
+        Watch watch{&flag, limits.cancel, Clock::time_point::max()};
+        if (limits.budget.count() > 0)
+            watch.deadline = Clock::now() + limits.budget;
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { loop(); });
+        const long id = ++last_id_;
+        watches_.emplace(id, watch);
+        wake_.notify_one();
+        return id;
+    }
+
+    void remove(long id)
+    {
+        std::lock_guard lock(mutex_);
+        watches_.erase(id);
+    }
+
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    struct Watch {
+        int *flag;
+        const std::atomic<bool> *cancel;
+        Clock::time_point deadline;
+    };
+
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const auto now = Clock::now();
+            auto next = Clock::time_point::max();
+            for (auto &[id, watch] : watches_) {
+                if (!watch.flag)
+                    continue;
+                if (now >= watch.deadline || (watch.cancel && watch.cancel->load())) {
+                    raise(*watch.flag);
+                    watch.flag = nullptr; // raised once; MuPDF forbids lowering it again
+                    continue;
+                }
+                next = std::min(next, watch.deadline);
+                if (watch.cancel)
+                    next = std::min(next, now + CANCEL_POLL);
+            }
+            if (next == Clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, next);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<long, Watch> watches_;
+    std::thread thread_;
+    long last_id_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace
+
+RenderWatch::RenderWatch(int &abort_flag, const RenderLimits &limits) : abort_flag_(abort_flag)
+{
+    if (limits.cancel && limits.cancel->load())
+        raise(abort_flag_);
+    else if (limits.budget.count() > 0 || limits.cancel)
+        id_ = Watchdog::instance().add(abort_flag_, limits);
+}
+
+RenderWatch::~RenderWatch()
+{
+    if (id_)
+        Watchdog::instance().remove(id_);
+}
+
+bool RenderWatch::fired() const { return std::atomic_ref<int>(abort_flag_).load(std::memory_order_relaxed) != 0; }
+
+} // namespace mupdf

@@ -1,0 +1,25 @@
+#pragma once
+// The watchdog behind RenderLimits: one thread for the process that raises a
+// render's abort flag once its budget is spent or its caller's cancel flag is set.
+#include "document/mupdf_document.h"
+
+namespace mupdf {
+
+// Watches one render for as long as it lives. After destruction the watchdog
+// no longer touches the flag, so the flag may live on the render's stack.
+class RenderWatch {
+public:
+    RenderWatch(int &abort_flag, const RenderLimits &limits);
+    ~RenderWatch();
+    RenderWatch(const RenderWatch &) = delete;
+    RenderWatch &operator=(const RenderWatch &) = delete;
+
+    // Whether the watchdog (or the caller's flag) stopped the render.
+    bool fired() const;
+
+private:
+    int &abort_flag_;
+    long id_ = 0; // 0: nothing to watch
+};
+
+} // namespace mupdf

@@ -1,0 +1,53 @@
+#pragma once
+// PDF files written byte by byte, for damage that MuPDF's writer would never
+// produce: lying counts, missing objects, broken boxes, cut-off files.
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// Objects numbered from 1 in order, a correct cross-reference table and a
+// trailer whose /Root is object 1.
+class RawPdf {
+public:
+    // Appends an object (the text between "N 0 obj" and "endobj"); returns its number.
+    int add(const QByteArray &body);
+    // A stream object with a correct /Length; extra goes into its dictionary.
+    int add_stream(const QByteArray &data, const QByteArray &extra = QByteArray());
+    // Replaces the body of object n.
+    void set(int n, const QByteArray &body) { objects_.at(static_cast<size_t>(n) - 1) = body; }
+    // Leaves object number n out of the file (the xref marks it free).
+    void drop(int n) { dropped_.push_back(n); }
+    // startxref points this many bytes past the real table (0: correct).
+    int xref_offset_error = 0;
+    QByteArray bytes() const;
+
+private:
+    std::vector<QByteArray> objects_;
+    std::vector<int> dropped_;
+};
+
+// A page dictionary for a /Pages parent, with content stream object contents.
+QByteArray raw_page(int parent, int contents, const QByteArray &media_box = "[0 0 612 792]",
+                    const QByteArray &resources = "<< >>");
+
+// Content drawing "Page n" in Helvetica, as the resources of raw_text_resources expect.
+QByteArray raw_page_text(int n);
+QByteArray raw_text_resources();
+
+struct DamagedPdf {
+    QString name; // what is wrong with it, as a test row's name
+    QByteArray bytes;
+};
+
+// The damaged files real life produces, each small. The first, whose tree
+// claims three pages but holds one of 400 x 500 points, comes first always.
+std::vector<DamagedPdf> damaged_pdfs();
+
+// count pages showing "Page n"; the page at index undrawable (0-based) also
+// draws an image too wide for MuPDF, so it can be measured but never drawn.
+QByteArray pdf_with_undrawable_page(int count, int undrawable);
+
+// One page that takes far longer than any render budget to draw: full-page
+// translucent fills, one operator each, so MuPDF looks at its abort flag often.
+QByteArray slow_page_pdf(int fills = 200000);

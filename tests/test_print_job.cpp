@@ -1,5 +1,5 @@
 // The Print command on a real cups-pdf queue, read back with MuPDF, and the
-// arithmetic of scale, pixel cap and position.
+// arithmetic of scale and position.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -26,6 +26,7 @@
 #include "harness.h"
 #include "print/print_options_dialog.h"
 #include "print/print_scale.h"
+#include "view/page_geometry.h"
 #include "print_queue.h"
 #include "viewer_fixture.h"
 
@@ -146,7 +147,6 @@ private slots:
 
     void scale_modes_data();
     void scale_modes();
-    void pixel_cap_bounds_the_rendered_image();
     void centred_position_truncates_toward_zero();
 
     void custom_range_prints_pages_in_typed_order();
@@ -189,32 +189,7 @@ void TestPrintJob::scale_modes()
     QFETCH(double, scale);
     QCOMPARE(print_scale(mode, dpi, percent, target.width(), target.height(), page.width(), page.height()), scale);
     // Ordinary jobs are far below the cap and keep their scale exactly.
-    QCOMPARE(cap_print_scale(scale, page.width(), page.height()), scale);
-}
-
-// 400 % of an A4 page on a 600-dpi printer would be about 557 million pixels.
-void TestPrintJob::pixel_cap_bounds_the_rendered_image()
-{
-    const double w = 595, h = 842;
-    const double s = print_scale(QStringLiteral("Custom percent"), 600, 400, 4000, 6000, w, h);
-    QVERIFY(qAbs(s - 600 / 72.0 * 4) < 1e-9);
-    QVERIFY((w * s) * (h * s) > 5.5e8);
-    const double capped = cap_print_scale(s, w, h);
-    QVERIFY(capped < s);
-    const double estimate = (w * capped) * (h * capped);
-    QVERIFY(estimate <= max_print_pixels);
-    QVERIFY(estimate > max_print_pixels * 0.9995); // brought to the cap, not far below it
-
-    // MuPDF rounds the image outward to whole pixels; the result still fits.
-    QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("a4.pdf"));
-    write_pdf(path, uniform_pages(1, w, h));
-    auto doc = mupdf::Document::open(path);
-    const QImage image = doc->render(0, capped, 0);
-    QVERIFY(!image.isNull());
-    QVERIFY2(qint64(image.width()) * image.height() <= qint64(max_print_pixels),
-             qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
-    QVERIFY(qint64(image.width()) * image.height() > qint64(max_print_pixels * 0.999));
+    QCOMPARE(bounded_render_scale({page.width(), page.height()}, scale, max_print_pixels), scale);
 }
 
 void TestPrintJob::centred_position_truncates_toward_zero()

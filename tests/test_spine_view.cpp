@@ -10,10 +10,12 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "print/print_scale.h"
 #include "view/page_geometry.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/pixmap_cache.h"
+#include "view/thumbnail_image.h"
 #include "viewer_fixture.h"
 
 class SpineViewTest : public QObject {
@@ -90,13 +92,50 @@ private slots:
         QCOMPARE(compute_page_pixel_size({0.2, 0.2}, 0, 1.0), QSize(1, 1));
     }
 
-    void render_scale_is_bounded()
+    // One rule bounds every page image: the view's, the thumbnails' and the printer's
+    // caps, each checked on what MuPDF really renders.
+    void render_scale_keeps_images_within_the_cap_data()
     {
-        QCOMPARE(bounded_render_scale({612, 792}, 2.0), 2.0);
-        const double s = bounded_render_scale({1, 792}, 1000.0);
-        QVERIFY(s < 1000.0);
-        QVERIFY((1 * s) * (792 * s) <= MAX_RENDER_PIXELS);
-        QVERIFY((1 * s) * (792 * s) > MAX_RENDER_PIXELS * 0.97);
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("cap");
+        QTest::addColumn<bool>("lowered");
+        // How close below the cap the image must come: rounding to whole pixels
+        // costs a page a few pixels wide a noticeable share.
+        QTest::addColumn<double>("near");
+        QTest::newRow("view: letter at 200 % is left alone")
+            << QSizeF(612, 792) << 2.0 << MAX_RENDER_PIXELS << false << 0.0;
+        QTest::newRow("view: a sliver fitted to the width")
+            << QSizeF(1, 792) << 1000.0 << MAX_RENDER_PIXELS << true << 0.99;
+        QTest::newRow("thumbnail: a sliver 14400 points tall")
+            << QSizeF(1, 14400) << 90.0 << THUMBNAIL_MAX_PIXELS << true << 0.8;
+        QTest::newRow("print: an ordinary job is left alone")
+            << QSizeF(595, 842) << 96 / 72.0 << max_print_pixels << false << 0.0;
+        // 400 % of A4 on a 600-dpi printer would be about 557 million pixels.
+        QTest::newRow("print: A4 at 400 % and 600 dpi")
+            << QSizeF(595, 842) << 600 / 72.0 * 4 << max_print_pixels << true << 0.999;
+    }
+    void render_scale_keeps_images_within_the_cap()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(double, scale);
+        QFETCH(double, cap);
+        QFETCH(bool, lowered);
+        QFETCH(double, near);
+        const QString path = dir.filePath(QStringLiteral("cap-%1x%2.pdf").arg(page.width()).arg(page.height()));
+        write_pdf(path, uniform_pages(1, page.width(), page.height()));
+        auto doc = mupdf::Document::open(path);
+        const double s = bounded_render_scale(doc->page_rect(0), scale, cap);
+        if (!lowered) {
+            QCOMPARE(s, scale);
+            return;
+        }
+        QVERIFY(s < scale);
+        const QImage image = doc->render(0, s, 0);
+        QVERIFY(!image.isNull());
+        const double pixels = double(image.width()) * image.height();
+        QVERIFY2(pixels <= cap, qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+        QVERIFY2(pixels > cap * near, qPrintable(QString::number(pixels))); // brought to the cap, not far below
     }
 
     void sliver_page_fitted_to_width_renders_within_budget()

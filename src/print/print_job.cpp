@@ -17,6 +17,7 @@
 #include "app/pdf_viewer.h"
 #include "print/print_options_dialog.h"
 #include "print/print_scale.h"
+#include "view/page_geometry.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void PDFViewer::print_pdf()
 
             double s = print_scale(scale_mode, printer->resolution(), percent, target_width, target_height,
                                    page.width, page.height);
-            s = cap_print_scale(s, page.width, page.height);
+            s = bounded_render_scale(page, s, max_print_pixels);
 
             QImage image = doc->render(p, s, 0);
             if (grayscale) {

@@ -14,24 +14,6 @@ double print_scale(const QString &scale_mode, int printer_dpi, int percent, int 
     return std::min(target_w / std::max(1.0, page_w), target_h / std::max(1.0, page_h));
 }
 
-double cap_print_scale(double s, double w, double h, double max_pixels)
-{
-    const double estimated = (w * s) * (h * s);
-    if (!(estimated > max_pixels))
-        return s;
-    s *= std::sqrt(max_pixels / estimated);
-    // Outward rounding can add up to two pixels in each direction (a page box
-    // that starts at a fraction). Solve (w s + 2)(h s + 2) = max for s.
-    const double a = w * h;
-    const double b = 2 * (w + h);
-    const double c = 4 - max_pixels;
-    if (a > 0) {
-        const double rounded_safe = (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
-        s = std::min(s, rounded_safe);
-    }
-    return s;
-}
-
 QPoint print_image_position(const QPointF &origin, int target_w, int target_h, const QSize &image, bool center)
 {
     if (!center)

@@ -17,6 +17,7 @@ double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QStri
 // Placeholder size: rotated rectangle times scale, truncated, each side at least 1.
 QSize compute_page_pixel_size(const mupdf::PageRect &rect, int rotation, double scale);
 
-// The scale actually rendered: the requested one, or less when the image
-// would exceed max_pixels.
+// The scale actually rendered: the requested one, or the largest smaller one
+// at which MuPDF's image of the page stays within max_pixels (width x height).
+// The view, the thumbnails and printing each bound their images with it.
 double bounded_render_scale(const mupdf::PageRect &rect, double scale, double max_pixels = MAX_RENDER_PIXELS);

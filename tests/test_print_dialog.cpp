@@ -56,6 +56,7 @@ private slots:
     void current_page_ignores_custom_text();
     void paper_and_orientation_choices();
     void scale_choice_enables_percentage();
+    void choices_follow_the_entry_not_its_text();
     void preview_follows_exactly_its_controls();
     void no_printer_found();
 };
@@ -221,6 +222,30 @@ void TestPrintDialog::scale_choice_enables_percentage()
     QCOMPARE(dialog.scale_percent->value(), 150);
     QCOMPARE(dialog.preview->scale_mode, QStringLiteral("Fit to printable area"));
     QCOMPARE(dialog.preview->custom_percent, 150);
+}
+
+// Relabelling an entry must not change what it prints (it once fell back to fit).
+void TestPrintDialog::choices_follow_the_entry_not_its_text()
+{
+    PrintOptionsDialog dialog(nullptr, 3, 0);
+    const PrintScaleMode modes[] = {PrintScaleMode::fit, PrintScaleMode::actual_size, PrintScaleMode::custom_percent};
+    QCOMPARE(dialog.scale_combo->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        dialog.scale_combo->setItemText(i, QStringLiteral("relabelled %1").arg(i));
+        dialog.scale_combo->setCurrentIndex(i);
+        QCOMPARE(dialog.selected_scale_mode(), modes[i]);
+        QCOMPARE(dialog.scale_percent->isEnabled(), i == 2);
+    }
+    dialog.orientation_combo->setItemText(1, QStringLiteral("Wide"));
+    dialog.orientation_combo->setCurrentIndex(1);
+    QCOMPARE(dialog.selected_orientation(), QPageLayout::Landscape);
+
+    // The preview is told texts: only its own labels count, anything else is fit and portrait.
+    for (const PrintScaleEntry &entry : PRINT_SCALE_MODES)
+        QCOMPARE(print_scale_mode_from_label(QString::fromUtf8(entry.label)), entry.mode);
+    QCOMPARE(print_scale_mode_from_label(QStringLiteral("actual size")), PrintScaleMode::fit);
+    QCOMPARE(orientation_from_label(QStringLiteral("Landscape")), QPageLayout::Landscape);
+    QCOMPARE(orientation_from_label(QStringLiteral("landscape")), QPageLayout::Portrait);
 }
 
 void TestPrintDialog::preview_follows_exactly_its_controls()

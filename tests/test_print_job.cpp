@@ -30,6 +30,8 @@
 #include "print_queue.h"
 #include "viewer_fixture.h"
 
+Q_DECLARE_METATYPE(PrintScaleMode)
+
 #define REQUIRE_TEST_QUEUE()                                                                                           \
     do {                                                                                                               \
         QString why_;                                                                                                  \
@@ -161,27 +163,27 @@ private slots:
 
 void TestPrintJob::scale_modes_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<PrintScaleMode>("mode");
     QTest::addColumn<int>("dpi");
     QTest::addColumn<int>("percent");
     QTest::addColumn<QSize>("target");
     QTest::addColumn<QSizeF>("page");
     QTest::addColumn<double>("scale");
-    QTest::newRow("actual size on a 96-dpi screen") << "Actual size" << 96 << 100 << QSize(700, 1000)
-                                                    << QSizeF(595, 842) << 96 / 72.0;
-    QTest::newRow("actual size below 72 dpi counts as 72") << "Actual size" << 50 << 100 << QSize(700, 1000)
+    const PrintScaleMode actual = PrintScaleMode::actual_size, fit = PrintScaleMode::fit;
+    QTest::newRow("actual size on a 96-dpi screen") << actual << 96 << 100 << QSize(700, 1000) << QSizeF(595, 842)
+                                                    << 96 / 72.0;
+    QTest::newRow("actual size below 72 dpi counts as 72") << actual << 50 << 100 << QSize(700, 1000)
                                                            << QSizeF(595, 842) << 1.0;
-    QTest::newRow("custom percent") << "Custom percent" << 144 << 50 << QSize(700, 1000) << QSizeF(595, 842) << 1.0;
-    QTest::newRow("fit: the worked example") << "Fit to printable area" << 96 << 100 << QSize(300, 300)
-                                             << QSizeF(600, 800) << 3.0 / 8.0;
-    QTest::newRow("fit: page under one point divides by one") << "Fit to printable area" << 96 << 100
-                                                              << QSize(300, 200) << QSizeF(0.5, 0.25) << 200.0;
-    QTest::newRow("unknown text fits") << "anything" << 96 << 100 << QSize(100, 400) << QSizeF(50, 100) << 2.0;
+    QTest::newRow("custom percent") << PrintScaleMode::custom_percent << 144 << 50 << QSize(700, 1000)
+                                    << QSizeF(595, 842) << 1.0;
+    QTest::newRow("fit: the worked example") << fit << 96 << 100 << QSize(300, 300) << QSizeF(600, 800) << 3.0 / 8.0;
+    QTest::newRow("fit: page under one point divides by one") << fit << 96 << 100 << QSize(300, 200)
+                                                              << QSizeF(0.5, 0.25) << 200.0;
 }
 
 void TestPrintJob::scale_modes()
 {
-    QFETCH(QString, mode);
+    QFETCH(PrintScaleMode, mode);
     QFETCH(int, dpi);
     QFETCH(int, percent);
     QFETCH(QSize, target);

@@ -73,6 +73,8 @@ private slots:
         QTest::newRow("fit page rotated") << 612.0 << 792.0 << 270 << "fit_page" << QSize(1664, 692) << 1.0;
         QTest::newRow("zero width uses zoom") << 0.0 << 792.0 << 0 << "fit_width" << QSize(1000, 800) << 1.15;
         QTest::newRow("zero height uses zoom") << 612.0 << 0.0 << 0 << "fit_page" << QSize(1000, 800) << 1.15;
+        QTest::newRow("a stray mode name is manual") << 612.0 << 792.0 << 0 << "Fit_Width" << QSize(692, 500)
+                                                     << 1.15;
     }
     void page_scale_cases()
     {
@@ -82,7 +84,13 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QSize, viewport);
         QFETCH(double, expected);
-        QCOMPARE(compute_page_scale({w, h}, rotation, mode, 1.15, viewport), expected);
+        QCOMPARE(compute_page_scale({w, h}, rotation, zoom_mode_from_name(mode), 1.15, viewport), expected);
+    }
+
+    void zoom_mode_names_round_trip()
+    {
+        for (const ZoomMode mode : {ZoomMode::manual, ZoomMode::fit_width, ZoomMode::fit_page})
+            QCOMPARE(zoom_mode_from_name(zoom_mode_name(mode)), mode);
     }
 
     void pixel_size_truncates_and_rotates()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "print/print_modes.h"
+
 namespace {
 
 // int() of the layout: truncation toward zero.
@@ -24,7 +26,7 @@ PreviewGeometry preview_geometry(const QSize &widget_size, const PreviewOptions 
     g.inner = QRect(14, 14, widget_size.width() - 28, widget_size.height() - 28);
 
     double ratio = paper_ratio(o.paper_name);
-    if (o.orientation == QLatin1String("Landscape"))
+    if (orientation_from_label(o.orientation) == QPageLayout::Landscape)
         ratio = 1.0 / ratio;
 
     // 30 pixels stay free under the sheet for the caption.
@@ -50,11 +52,12 @@ PreviewGeometry preview_geometry(const QSize &widget_size, const PreviewOptions 
 
     double content_w = 0;
     double content_h = 0;
-    if (o.scale_mode == QLatin1String("Actual size")) {
+    const PrintScaleMode scale_mode = print_scale_mode_from_label(o.scale_mode);
+    if (scale_mode == PrintScaleMode::actual_size) {
         // No width limit: a tall paper shows the page spilling over the margins.
         content_h = 0.82 * printable_h;
         content_w = content_h * DOC_RATIO;
-    } else if (o.scale_mode == QLatin1String("Custom percent")) {
+    } else if (scale_mode == PrintScaleMode::custom_percent) {
         const double factor = std::clamp(o.custom_percent / 100.0, 0.1, 4.0);
         content_h = printable_h * std::min(1.0, 0.7 * factor);
         content_w = content_h * DOC_RATIO;

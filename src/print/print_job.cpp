@@ -1,7 +1,6 @@
 // The Print command: the options dialog, then one raster image per chosen page.
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -65,7 +64,7 @@ void PDFViewer::print_pdf()
                                            margins, QPageLayout::Point));
 
         const QList<int> pages = dialog.selected_pages();
-        const QString scale_mode = dialog.scale_combo->currentText();
+        const PrintScaleMode scale_mode = dialog.selected_scale_mode();
         const int percent = dialog.scale_percent->value();
         const bool grayscale = dialog.grayscale_check->isChecked();
         const bool center = dialog.center_check->isChecked();

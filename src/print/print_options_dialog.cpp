@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString CUSTOM_PERCENT = QStringLiteral("Custom percent");
 constexpr int CUSTOM_PAGES = 2;
 
 QSpinBox *make_number_box(int min, int max, int value, int width, const QString &suffix = QString())
@@ -107,14 +106,17 @@ PrintOptionsDialog::PrintOptionsDialog(QWidget *parent, int page_count_, int cur
     paper_row->addWidget(paper_combo, 1);
     paper_row->addWidget(new QLabel(QStringLiteral("Orientation")));
     orientation_combo = new QComboBox;
-    orientation_combo->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    // Each entry carries its value, read back by selected_orientation.
+    for (const OrientationEntry &entry : PRINT_ORIENTATIONS)
+        orientation_combo->addItem(QString::fromUtf8(entry.label), static_cast<int>(entry.orientation));
     orientation_combo->setCurrentIndex(0);
     paper_row->addWidget(orientation_combo, 1);
     setup_layout->addLayout(paper_row);
     auto *scale_row = new QHBoxLayout;
     scale_row->addWidget(new QLabel(QStringLiteral("Scale")));
     scale_combo = new QComboBox;
-    scale_combo->addItems({QStringLiteral("Fit to printable area"), QStringLiteral("Actual size"), CUSTOM_PERCENT});
+    for (const PrintScaleEntry &entry : PRINT_SCALE_MODES)
+        scale_combo->addItem(QString::fromUtf8(entry.label), static_cast<int>(entry.mode));
     scale_combo->setCurrentIndex(0);
     scale_row->addWidget(scale_combo, 1);
     scale_percent = make_number_box(10, 400, 100, 82, QStringLiteral("%"));
@@ -185,7 +187,7 @@ void PrintOptionsDialog::update_pages_state()
 void PrintOptionsDialog::update_scale_state()
 {
     // The disabled look comes from the application stylesheet.
-    scale_percent->setEnabled(scale_combo->currentText() == CUSTOM_PERCENT);
+    scale_percent->setEnabled(selected_scale_mode() == PrintScaleMode::custom_percent);
 }
 
 void PrintOptionsDialog::update_preview()
@@ -254,8 +256,13 @@ QPageSize::PageSizeId PrintOptionsDialog::selected_paper_size() const
 
 QPageLayout::Orientation PrintOptionsDialog::selected_orientation() const
 {
-    return orientation_combo->currentText() == QLatin1String("Landscape") ? QPageLayout::Landscape
-                                                                          : QPageLayout::Portrait;
+    // No current entry (never the case once built) reads as Portrait, value 0.
+    return static_cast<QPageLayout::Orientation>(orientation_combo->currentData().toInt());
+}
+
+PrintScaleMode PrintOptionsDialog::selected_scale_mode() const
+{
+    return static_cast<PrintScaleMode>(scale_combo->currentData().toInt());
 }
 
 QString PrintOptionsDialog::selected_printer_name() const

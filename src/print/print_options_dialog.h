@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "print/page_range.h"
+#include "print/print_modes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +45,7 @@ public:
     QList<int> selected_pages() const;
     QPageSize::PageSizeId selected_paper_size() const;
     QPageLayout::Orientation selected_orientation() const;
+    PrintScaleMode selected_scale_mode() const;
     QString selected_printer_name() const;
 
     int page_count = 1;

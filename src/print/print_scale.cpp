@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-double print_scale(const QString &scale_mode, int printer_dpi, int percent, int target_w, int target_h,
+double print_scale(PrintScaleMode scale_mode, int printer_dpi, int percent, int target_w, int target_h,
                    double page_w, double page_h)
 {
     const double dpi = std::max(72, printer_dpi);
-    if (scale_mode == QLatin1String("Actual size"))
+    switch (scale_mode) {
+    case PrintScaleMode::actual_size:
         return dpi / 72.0;
-    if (scale_mode == QLatin1String("Custom percent"))
+    case PrintScaleMode::custom_percent:
         return dpi / 72.0 * (percent / 100.0);
+    case PrintScaleMode::fit:
+        break;
+    }
     return std::min(target_w / std::max(1.0, page_w), target_h / std::max(1.0, page_h));
 }
 

@@ -6,12 +6,14 @@
 #include <QSize>
 #include <QString>
 
+#include "print/print_modes.h"
+
 // The largest page image (width x height) a job renders; bounded_render_scale applies it.
 inline constexpr double max_print_pixels = 80'000'000;
 
-// Pixels per point for a page of page_w x page_h points, by the dialog's
-// scale text; target_w x target_h is the printable area in device pixels.
-double print_scale(const QString &scale_mode, int printer_dpi, int percent, int target_w, int target_h,
+// Pixels per point for a page of page_w x page_h points in the given mode;
+// target_w x target_h is the printable area in device pixels.
+double print_scale(PrintScaleMode scale_mode, int printer_dpi, int percent, int target_w, int target_h,
                    double page_w, double page_h);
 
 // Top-left corner for an image in the printable area whose corner is origin;

@@ -26,7 +26,7 @@ double PDFViewer::page_scale(int page_index)
 {
     if (!doc)
         return zoom;
-    return compute_page_scale(doc->page_rect(page_index), rotation, zoom_mode, zoom,
+    return compute_page_scale(doc->page_rect(page_index), rotation, zoom_mode_from_name(zoom_mode), zoom,
                               scroll_area->viewport()->size());
 }
 

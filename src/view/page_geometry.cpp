@@ -7,7 +7,7 @@ namespace {
 bool quarter_turned(int rotation) { return rotation == 90 || rotation == 270; }
 } // namespace
 
-double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QString &zoom_mode, double zoom,
+double compute_page_scale(const mupdf::PageRect &rect, int rotation, ZoomMode zoom_mode, double zoom,
                           QSize viewport)
 {
     const double page_w = quarter_turned(rotation) ? rect.height : rect.width;
@@ -16,10 +16,14 @@ double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QStri
         return zoom;
     const double avail_w = std::max(viewport.width() - 80, 250);
     const double avail_h = std::max(viewport.height() - 80, 250);
-    if (zoom_mode == QLatin1String("fit_width"))
+    switch (zoom_mode) {
+    case ZoomMode::fit_width:
         return std::max(avail_w / page_w, MIN_FIT_SCALE);
-    if (zoom_mode == QLatin1String("fit_page"))
+    case ZoomMode::fit_page:
         return std::max(std::min(avail_w / page_w, avail_h / page_h), MIN_FIT_SCALE);
+    case ZoomMode::manual:
+        break;
+    }
     return zoom;
 }
 

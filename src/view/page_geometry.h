@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "document/mupdf_document.h"
+#include "view/zoom_mode.h"
 
 inline constexpr double MIN_FIT_SCALE = 0.15;
 // Above this many pixels a page is rendered at the largest scale that fits.
@@ -11,7 +12,7 @@ inline constexpr double MAX_RENDER_PIXELS = 50'000'000.0;
 
 // Scale of a page for the zoom mode and viewport; a page of zero width or
 // height falls back to the manual zoom instead of dividing by zero.
-double compute_page_scale(const mupdf::PageRect &rect, int rotation, const QString &zoom_mode, double zoom,
+double compute_page_scale(const mupdf::PageRect &rect, int rotation, ZoomMode zoom_mode, double zoom,
                           QSize viewport);
 
 // Placeholder size: rotated rectangle times scale, truncated, each side at least 1.

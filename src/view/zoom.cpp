@@ -5,6 +5,7 @@
 
 #include "app/pdf_viewer.h"
 #include "view/pdf_scroll_area.h"
+#include "view/zoom_mode.h"
 #include "view/zoom_steps.h"
 
 void PDFViewer::zoom_in()
@@ -12,7 +13,7 @@ void PDFViewer::zoom_in()
     if (!doc)
         return;
     // Manual first, so the step starts from the stored zoom rather than a fitted scale.
-    zoom_mode = QStringLiteral("manual");
+    zoom_mode = zoom_mode_name(ZoomMode::manual);
     zoom = zoom_step_in(page_scale(current_page));
     refresh_view();
 }
@@ -21,7 +22,7 @@ void PDFViewer::zoom_out()
 {
     if (!doc)
         return;
-    zoom_mode = QStringLiteral("manual");
+    zoom_mode = zoom_mode_name(ZoomMode::manual);
     zoom = zoom_step_out(page_scale(current_page));
     refresh_view();
 }
@@ -30,7 +31,7 @@ void PDFViewer::reset_zoom()
 {
     if (!doc)
         return;
-    zoom_mode = QStringLiteral("manual");
+    zoom_mode = zoom_mode_name(ZoomMode::manual);
     zoom = RESET_ZOOM;
     refresh_view();
 }
@@ -39,7 +40,7 @@ void PDFViewer::fit_width()
 {
     if (!doc)
         return;
-    zoom_mode = QStringLiteral("fit_width");
+    zoom_mode = zoom_mode_name(ZoomMode::fit_width);
     refresh_view();
 }
 
@@ -47,7 +48,7 @@ void PDFViewer::fit_page()
 {
     if (!doc)
         return;
-    zoom_mode = QStringLiteral("fit_page");
+    zoom_mode = zoom_mode_name(ZoomMode::fit_page);
     refresh_view();
 }
 
@@ -65,7 +66,7 @@ void PDFViewer::zoom_by_wheel(int wheel_delta)
         return;
     const int remembered_page = current_page;
     const int remembered_offset = scroll_area->verticalScrollBar()->value();
-    zoom_mode = QStringLiteral("manual");
+    zoom_mode = zoom_mode_name(ZoomMode::manual);
     zoom = wheel_zoom(page_scale(current_page), wheel_delta);
     refresh_view();
     if (continuous_mode) {
@@ -79,6 +80,6 @@ void PDFViewer::zoom_by_wheel(int wheel_delta)
 void PDFViewer::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (doc && (zoom_mode == QLatin1String("fit_width") || zoom_mode == QLatin1String("fit_page")))
+    if (doc && is_fit_mode(zoom_mode_from_name(zoom_mode)))
         resize_timer->start(RESIZE_REFIT_DELAY_MS);
 }

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/pdf_viewer.h"
+#include "app/app_constants.h"
 
 QString resource_path(const QString &relative_path)
 {

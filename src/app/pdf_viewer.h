@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_constants.h"
 #include "document/mupdf_document.h"
 #include "view/pixmap_cache.h"
 #include "view/render_key.h"
-#include "platform/windows_shell.h"
 
 class QAction;
 class QFrame;
@@ -38,10 +38,12 @@ class QVBoxLayout;
 class QWidget;
 class PageWidget;
 class PDFScrollArea;
-
-inline const QString APP_NAME = QStringLiteral("ToviraPDF");
-inline constexpr int MAX_RECENT_FILES = 10;
-inline constexpr int MAX_PIXMAP_CACHE = 40;
+// The Windows shell interface is only pointed at here; its header stays with
+// the registration code.
+namespace platform {
+class WindowsShell;
+WindowsShell *native_windows_shell();
+} // namespace platform
 
 class PDFViewer : public QMainWindow {
     Q_OBJECT

@@ -1,0 +1,7 @@
+#pragma once
+// The program's name and fixed limits, for code that needs them without the main window.
+#include <QString>
+
+inline const QString APP_NAME = QStringLiteral("ToviraPDF");
+inline constexpr int MAX_RECENT_FILES = 10;
+inline constexpr int MAX_PIXMAP_CACHE = 40;

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/pdf_viewer.h"
+#include "document_faults.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/page_widget.h"
@@ -312,7 +313,7 @@ private slots:
         search_for(*v, "Page");
         QCOMPARE(v->search_count_label->text(), QString("40"));
 
-        v->doc->inject_search_failure(failing_page);
+        mupdf::DocumentFaults::fail_search_on(*v->doc, failing_page);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         search_for(*v, "page");
@@ -338,7 +339,7 @@ private slots:
     void next_after_failure_makes_the_first_current()
     {
         auto v = open_viewer(pages_pdf(40));
-        v->doc->inject_search_failure(12);
+        mupdf::DocumentFaults::fail_search_on(*v->doc, 12);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         search_for(*v, "Page");

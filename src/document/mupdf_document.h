@@ -73,9 +73,6 @@ public:
     QImage render(int page_index, double scale, int rotation, const RenderLimits &limits = {}) const;
     // Every match of needle on the page as rectangles in page points.
     std::vector<QRectF> search(int page_index, const QString &needle) const;
-    // Makes the search of this page fail (-1: none) through MuPDF's own error
-    // path, so tests can reach the callers' failure handling.
-    void inject_search_failure(int page_index) { failing_search_page_ = page_index; }
     // A metadata entry such as "info:Title"; no value when the entry is missing.
     std::optional<QString> metadata(const char *key) const;
 
@@ -84,6 +81,9 @@ public:
     bool is_closed() const { return doc_ == nullptr; }
 
 private:
+    // Defined only in the test support library: makes calls fail on purpose.
+    friend struct DocumentFaults;
+
     explicit Document(fz_document *doc);
     fz_document *live() const;
 
@@ -98,7 +98,7 @@ private:
     const RectSlot &probe(int page_index) const;
 
     mutable std::vector<RectSlot> rects_;
-    int failing_search_page_ = -1;
+    int failing_search_page_ = -1; // set through DocumentFaults only
 };
 
 } // namespace mupdf

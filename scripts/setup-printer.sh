@@ -12,13 +12,11 @@ QUEUE=${TOVIRA_TEST_PRINTER:-ToviraTestPDF}
 OUT_DIR=/var/spool/cups-pdf/$QUEUE
 CONF=/etc/cups/cups-pdf-$QUEUE.conf
 
+# The printing tests need this queue; without it they fail, so a missing
+# queue is a failure here too, never a quiet skip.
 fail() {
-    echo "printer queue: $*" >&2
-    if [ "${CI:-}" = "true" ]; then
-        exit 1
-    fi
-    echo "printer queue: printing tests will report the missing queue" >&2
-    exit 0
+    echo "printer queue: FAILED: $*" >&2
+    exit 1
 }
 
 SUDO=()

@@ -4,14 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+# TOVIRA_JOBS limits parallel builds and tests on a shared machine.
+jobs=${TOVIRA_JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
-# Outside services the tests use.
-bash scripts/setup-printer.sh
-
 status=0
+
+# Outside services the tests use. Without the queue the printing tests fail;
+# the other suites still run so that one run shows every fault.
+if ! bash scripts/setup-printer.sh; then
+  echo "=== printer queue could not be set up: the printing tests will fail"
+  status=1
+fi
 run_suite() {
   local dir=$1; shift
   echo "=== $dir: configure and build"

@@ -35,11 +35,8 @@ Q_DECLARE_METATYPE(PrintScaleMode)
 #define REQUIRE_TEST_QUEUE()                                                                                           \
     do {                                                                                                               \
         QString why_;                                                                                                  \
-        if (!ensure_test_queue(&why_)) {                                                                               \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                  \
-                QFAIL(qPrintable(why_));                                                                               \
-            QSKIP(qPrintable(why_));                                                                                   \
-        }                                                                                                              \
+        if (!ensure_test_queue(&why_))                                                                                 \
+            QFAIL(qPrintable(why_));                                                                                   \
     } while (0)
 
 namespace {

@@ -13,6 +13,18 @@
 #include "harness.h"
 #include "raw_pdf.h"
 
+namespace {
+
+QByteArray objects_pdf(const QList<QByteArray> &objects)
+{
+    RawPdf pdf;
+    for (const QByteArray &body : objects)
+        pdf.add(body);
+    return pdf.bytes();
+}
+
+} // namespace
+
 class MupdfLayerTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -111,6 +123,89 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->page_rect(0));
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->page_count());
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->render(0, 1.0, 0));
+    }
+
+    // The page tree's /Count is a number in the file. Trusting it once made a
+    // 340-byte file ask for 48 GB of page-rectangle cache; the layer now counts
+    // the distinct pages the tree holds, keeps a claim above that only while
+    // the file could have held the missing pages, and never exceeds the claim.
+    void page_count_is_what_the_tree_holds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("pages");
+        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>";
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        QTest::newRow("a hundred million claimed, one held") << pdf_with_page_count(1, "100000000") << 1;
+        QTest::newRow("the largest int claimed") << pdf_with_page_count(2, "2147483647") << 2;
+        QTest::newRow("three claimed, one held: the file could hold three") << pdf_with_page_count(1, "3") << 3;
+        QTest::newRow("forty claimed, one held in 330 bytes") << pdf_with_page_count(1, "40") << 1;
+        QTest::newRow("fewer claimed than held: the claim") << pdf_with_page_count(3, "2") << 2;
+        QTest::newRow("negative claim is no pages") << pdf_with_page_count(1, "-5") << 0;
+        QTest::newRow("huge claim, no kids") << pdf_with_page_count(0, "100000000") << 0;
+        QTest::newRow("a missing page object still counts")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 100000 >>", page}) << 2;
+        QTest::newRow("a page listed twice counts once")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 100000 >>", page}) << 1;
+        QTest::newRow("the tree holds its own root")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 100000000 >>", page}) << 1;
+        // Thirty levels of a node listed twice by its parent would reach 2^30 pages.
+        QList<QByteArray> doubling = {catalog};
+        for (int level = 0; level < 30; ++level) {
+            const QByteArray child = QByteArray::number(level + 3) + " 0 R ";
+            doubling.append("<< /Type /Pages /Kids [" + child + child + "] /Count " +
+                            QByteArray::number(1LL << (30 - level)) + " >>");
+        }
+        doubling.append(page);
+        QTest::newRow("a node shared by its parent counts once") << objects_pdf(doubling) << 1;
+        QTest::newRow("one kids array shared by many nodes")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 1000 >>", "[7 0 R 8 0 R 9 0 R]",
+                        "<< /Type /Pages /Kids 3 0 R /Count 3 >>", "<< /Type /Pages /Kids 3 0 R /Count 3 >>",
+                        "<< /Type /Pages /Kids 3 0 R /Count 3 >>", page, page, page})
+            << 3;
+    }
+    void page_count_is_what_the_tree_holds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, pages);
+        QVERIFY(bytes.size() < 4096); // small files all
+        auto d = mupdf::Document::open_bytes(bytes);
+        QCOMPARE(d->page_count(), pages);
+        for (int i = 0; i < pages; ++i) {
+            try {
+                d->page_rect(i);
+            } catch (const mupdf::MupdfError &) {
+                // a page that is in the tree but cannot be loaded
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->page_rect(pages));
+    }
+
+    // Every page of a long file is counted and reachable: 200 intermediate
+    // nodes of 100 pages each, the last page wider than the others.
+    void twenty_thousand_pages_open()
+    {
+        const int nodes = 200, per_node = 100;
+        QByteArray node_refs;
+        for (int n = 0; n < nodes; ++n)
+            node_refs += QByteArray::number(3 + n) + " 0 R ";
+        QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [" + node_refs + "] /Count 20000 >>"};
+        const int first_page = 3 + nodes;
+        for (int n = 0; n < nodes; ++n) {
+            QByteArray kids;
+            for (int p = 0; p < per_node; ++p)
+                kids += QByteArray::number(first_page + n * per_node + p) + " 0 R ";
+            objects.append("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count 100 >>");
+        }
+        for (int i = 0; i < nodes * per_node; ++i)
+            objects.append("<< /Type /Page /Parent " + QByteArray::number(3 + i / per_node) + " 0 R /MediaBox [0 0 " +
+                           (i == nodes * per_node - 1 ? "500" : "200") + " 300] >>");
+        const QString path = write_file(dir.filePath("long.pdf"), objects_pdf(objects));
+        auto d = mupdf::Document::open(path);
+        QCOMPARE(d->page_count(), 20000);
+        QCOMPARE(d->page_rect(19999).width, 500.0);
+        QCOMPARE(d->page_rect(19998).width, 200.0);
+        QCOMPARE(d->page_rect(0).height, 300.0);
     }
 
     void password_is_checked_by_mupdf()

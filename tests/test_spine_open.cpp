@@ -17,6 +17,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "raw_pdf.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
@@ -236,6 +237,32 @@ private slots:
         QVERIFY(w.seen[0].text.endsWith("Details: The document has no pages."));
         QVERIFY(!v->doc);
         QVERIFY(v->page_widgets.isEmpty());
+    }
+
+    // A small file whose page tree claims a vast count opens with the pages it
+    // holds: one placeholder, one thumbnail row, one page in the counter.
+    void huge_claimed_page_count_opens_with_the_pages_held_data()
+    {
+        QTest::addColumn<QByteArray>("claimed");
+        QTest::newRow("a hundred million") << QByteArray("100000000");
+        QTest::newRow("the largest int") << QByteArray("2147483647");
+    }
+    void huge_claimed_page_count_opens_with_the_pages_held()
+    {
+        QFETCH(QByteArray, claimed);
+        const QString path = write_file(dir.filePath("claims.pdf"), pdf_with_page_count(1, claimed));
+        auto v = make_viewer();
+        DialogWatcher w;
+        v->open_pdf(path);
+        pump_events(80);
+        QVERIFY(w.seen.empty());
+        QVERIFY(v->doc);
+        QCOMPARE(v->page_count, 1);
+        QCOMPARE(v->total_pages_label->text(), QString("/ 1"));
+        QCOMPARE(v->page_widgets.size(), 1);
+        QCOMPARE(v->thumbnail_list->count(), 1);
+        QCOMPARE(v->page_spin->maximum(), 1);
+        QCOMPARE(status_text(*v), QString("Opened claims.pdf"));
     }
 
     void close_file_returns_home_and_reports()

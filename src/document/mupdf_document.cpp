@@ -9,6 +9,8 @@ extern "C" {
 
 #include "document/render_watchdog.h"
 
+#include "document/page_tree.h"
+
 namespace mupdf {
 
 namespace {
@@ -72,6 +74,33 @@ std::unique_ptr<Document> Document::open(const QString &path)
     return std::unique_ptr<Document>(new Document(doc));
 }
 
+std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
+{
+    fz_context *ctx = context();
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const size_t size = static_cast<size_t>(bytes.size());
+    fz_buffer *buffer = nullptr;
+    fz_stream *stream = nullptr;
+    fz_document *doc = nullptr;
+    fz_var(buffer);
+    fz_var(stream);
+    fz_var(doc);
+    // The document keeps its own reference to the stream, and the stream to the buffer.
+    fz_try(ctx)
+    {
+        buffer = fz_new_buffer_from_copied_data(ctx, data, size);
+        stream = fz_open_buffer(ctx, buffer);
+        doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) throw_caught(ctx);
+    return std::unique_ptr<Document>(new Document(doc));
+}
+
 void Document::close()
 {
     if (doc_) {
@@ -121,6 +150,8 @@ int Document::page_count() const
     int n = 0;
     fz_try(ctx) n = fz_count_pages(ctx, doc);
     fz_catch(ctx) throw_caught(ctx);
+    // The claim is only a number in the file; per-page state follows the pages it holds.
+    n = trusted_page_count(ctx, doc, n);
     page_count_ = n;
     rects_.assign(static_cast<size_t>(n), RectSlot{});
     return n;

@@ -2,6 +2,7 @@
 // The one place that talks to MuPDF. Every MuPDF failure comes out of here as a
 // MupdfError carrying MuPDF's own message; nothing above this layer sees fz_try.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -52,6 +53,8 @@ class Document {
 public:
     // Opens a document from a path; throws MupdfError on failure.
     static std::unique_ptr<Document> open(const QString &path);
+    // Opens a PDF held in memory (the bytes are copied); throws MupdfError on failure.
+    static std::unique_ptr<Document> open_bytes(const QByteArray &bytes);
     ~Document();
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;

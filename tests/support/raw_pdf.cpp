@@ -185,3 +185,16 @@ QByteArray slow_page_pdf(int fills)
     b.pdf.add(raw_page(2, stream, "[0 0 612 792]", "<< /ExtGState << /GS0 << /ca 0.5 >> >> >>"));
     return b.pdf.bytes();
 }
+
+QByteArray pdf_with_page_count(int pages, const QByteArray &claimed)
+{
+    RawPdf pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + claimed + " >>");
+    for (int i = 0; i < pages; ++i)
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
+    return pdf.bytes();
+}

@@ -51,3 +51,7 @@ QByteArray pdf_with_undrawable_page(int count, int undrawable);
 // One page that takes far longer than any render budget to draw: full-page
 // translucent fills, one operator each, so MuPDF looks at its abort flag often.
 QByteArray slow_page_pdf(int fills = 200000);
+
+// A catalog (1), a page tree root (2) claiming `claimed` pages, and `pages`
+// real pages (3, 4, ...) of 300 x 400 points listed in it.
+QByteArray pdf_with_page_count(int pages, const QByteArray &claimed);

@@ -1,0 +1,143 @@
+#include "document/page_tree.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <unordered_set>
+#include <vector>
+
+#include "document/mupdf_document.h"
+
+namespace mupdf {
+
+namespace {
+
+// No page object fits in fewer bytes ("N 0 obj<</Type/Page>>endobj" and its
+// xref entry take more): a claim that the file could not hold even if it were
+// nothing but pages is a lie.
+constexpr int64_t MIN_PAGE_OBJECT_BYTES = 16;
+
+// Runs one MuPDF call; its failure becomes a MupdfError. Nothing with a
+// destructor lives inside the fz_try.
+template <typename F> auto call(fz_context *ctx, F &&f)
+{
+    decltype(f()) result{};
+    int failed = 0;
+    fz_var(result);
+    fz_var(failed);
+    fz_try(ctx) result = f();
+    fz_catch(ctx) failed = 1;
+    if (failed)
+        throw MupdfError(fz_caught_message(ctx));
+    return result;
+}
+
+// An intermediate node as MuPDF's page lookup tells one from a page.
+bool is_pages_node(fz_context *ctx, pdf_obj *node)
+{
+    return call(ctx, [&] {
+        pdf_obj *type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+        if (type)
+            return pdf_name_eq(ctx, type, PDF_NAME(Pages));
+        return pdf_dict_get(ctx, node, PDF_NAME(Kids)) && !pdf_dict_get(ctx, node, PDF_NAME(MediaBox)) ? 1 : 0;
+    }) != 0;
+}
+
+class TreeWalk {
+public:
+    TreeWalk(fz_context *ctx, int limit) : ctx_(ctx), limit_(limit) {}
+    ~TreeWalk()
+    {
+        for (const Frame &frame : stack_)
+            pdf_drop_obj(ctx_, frame.kids);
+    }
+    TreeWalk(const TreeWalk &) = delete;
+    TreeWalk &operator=(const TreeWalk &) = delete;
+
+    int count(pdf_obj *root)
+    {
+        if (!call(ctx_, [&] { return pdf_is_dict(ctx_, root); }) || !first_visit(root))
+            return 0;
+        push_kids_of(root);
+        while (!stack_.empty() && pages_ < limit_) {
+            Frame &top = stack_.back();
+            if (top.next >= top.length) {
+                pdf_drop_obj(ctx_, top.kids);
+                stack_.pop_back();
+                continue;
+            }
+            const int i = top.next++;
+            pdf_obj *kids = top.kids;
+            pdf_obj *kid = call(ctx_, [&] { return pdf_array_get(ctx_, kids, i); });
+            // Each object once: a shared node or array, a cycle, or a page listed
+            // twice adds nothing more, so the walk never outgrows the file.
+            if (!first_visit(kid))
+                continue;
+            if (is_pages_node(ctx_, kid))
+                push_kids_of(kid);
+            else
+                ++pages_;
+        }
+        return pages_;
+    }
+
+private:
+    struct Frame {
+        pdf_obj *kids;
+        int length;
+        int next;
+    };
+
+    bool first_visit(pdf_obj *obj)
+    {
+        const int num = call(ctx_, [&] { return pdf_is_indirect(ctx_, obj) ? pdf_to_num(ctx_, obj) : 0; });
+        return num <= 0 || seen_.insert(num).second;
+    }
+
+    void push_kids_of(pdf_obj *node)
+    {
+        pdf_obj *kids = call(ctx_, [&] { return pdf_dict_get(ctx_, node, PDF_NAME(Kids)); });
+        if (!kids || !first_visit(kids))
+            return;
+        const int length = call(ctx_, [&] { return pdf_is_array(ctx_, kids) ? pdf_array_len(ctx_, kids) : 0; });
+        // Held while on the stack: loading a later object may repair the file
+        // and drop the objects MuPDF had cached.
+        if (length > 0) {
+            stack_.reserve(stack_.size() + 1);
+            stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0});
+        }
+    }
+
+    fz_context *ctx_;
+    const int limit_;
+    int pages_ = 0;
+    std::unordered_set<int> seen_;
+    std::vector<Frame> stack_;
+};
+
+} // namespace
+
+int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed)
+{
+    if (claimed <= 0)
+        return 0; // a negative claim is no pages, not a huge unsigned size
+    pdf_document *pdf = call(ctx, [&] { return pdf_specifics(ctx, doc); });
+    if (!pdf)
+        return claimed;
+    pdf_obj *root = call(ctx, [&] {
+        return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(Pages));
+    });
+    const int held = TreeWalk(ctx, claimed).count(root);
+    if (held >= claimed)
+        return claimed;
+    // Pages claimed beyond those held are shown with a default size, as long
+    // as the file is large enough that it could have held them.
+    const int64_t file_size = pdf->file_size > 0 ? pdf->file_size : 0;
+    if (claimed - held <= file_size / MIN_PAGE_OBJECT_BYTES)
+        return claimed;
+    return held;
+}
+
+} // namespace mupdf

@@ -1,0 +1,23 @@
+#pragma once
+// How many pages a document can really show, whatever its page tree claims.
+
+struct fz_context;
+struct fz_document;
+
+namespace mupdf {
+
+// The page count to trust for a document that reports `claimed` pages.
+// A PDF's count is a number written in its page tree and can be anything (a
+// 340-byte file may claim two billion pages), while everything that keeps
+// per-page state sizes itself from this count. For a PDF this walks the page
+// tree once and counts the distinct page objects in it (a page whose object
+// is missing or broken still counts: it is in the tree and gets a default
+// size). A claim above that is kept while the file is large enough to have
+// held the missing pages (a generator that miscounted); a larger claim is a
+// lie, and only the pages held count. A claim below zero gives 0; other
+// formats count their pages from their content and keep their claim. The
+// walk visits every object at most once, so its cost is bounded by the
+// file's content. Throws MupdfError.
+int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed);
+
+} // namespace mupdf

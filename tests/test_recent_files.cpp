@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -183,6 +184,27 @@ private slots:
         QTest::newRow("invalid UTF-8 inside a string") << QByteArray("[\"/tmp\xff\"]");
         QTest::newRow("object") << QByteArray("{\"files\": [\"/tmp\"]}");
         QTest::newRow("string") << QByteArray("\"/tmp\"");
+        // Qt's own reader takes these; JSON does not.
+        QTest::newRow("backslash-x escape") << QByteArray("[\"/tmp\", \"\\x41\"]");
+        QTest::newRow("unknown escape") << QByteArray("[\"/tmp\\q\"]");
+        QTest::newRow("short unicode escape") << QByteArray("[\"/tmp\\u12\"]");
+        QTest::newRow("raw tab in a string") << QByteArray("[\"/tmp\t\"]");
+        QTest::newRow("raw NUL in a string") << QByteArray("[\"/tmp\0\"]", 9);
+        QTest::newRow("trailing comma") << QByteArray("[\"/tmp\",]");
+        QTest::newRow("missing comma") << QByteArray("[\"/tmp\" \"/tmp\"]");
+        QTest::newRow("leading zero") << QByteArray("[\"/tmp\", 01]");
+        QTest::newRow("bare fraction") << QByteArray("[\"/tmp\", .5]");
+        QTest::newRow("plus sign") << QByteArray("[\"/tmp\", +1]");
+        QTest::newRow("exponent without digits") << QByteArray("[\"/tmp\", 1e]");
+        QTest::newRow("NaN") << QByteArray("[\"/tmp\", NaN]");
+        QTest::newRow("single quotes") << QByteArray("['/tmp']");
+        QTest::newRow("truncated literal") << QByteArray("[\"/tmp\", tru]");
+        QTest::newRow("form feed as space") << QByteArray("[\"/tmp\"\f]");
+        QTest::newRow("no-break space as space") << QByteArray("[\xc2\xa0\"/tmp\"]");
+        QTest::newRow("object key not a string") << QByteArray("[\"/tmp\", {1: 2}]");
+        QTest::newRow("nesting deeper than 256") << "[\"/tmp\", " + QByteArray(300, '[') + QByteArray(300, ']') + "]";
+        QTest::newRow("encoded surrogate") << QByteArray("[\"/tmp\xed\xa0\x80\"]");
+        QTest::newRow("overlong slash") << QByteArray("[\"/tmp\xc0\xaf\"]");
     }
     void unreadable_content_gives_empty_list()
     {
@@ -197,6 +219,12 @@ private slots:
     {
         QCOMPARE(decode_recent_files("[ \"b\", 1, null, \"a\", {\"x\": \"y\"}, \"b\", [\"c\"], true ]"),
                  (QStringList{"b", "a", "b"}));
+        // All of JSON is read, not only what this program writes.
+        QCOMPARE(decode_recent_files("\r\n\t[\"a\\/b\", -0.5e+3, 0, 1E-2, {\"k\": [false, {}], \"\": []},"
+                                     " \"\\u00DC\\u00fc\", " +
+                                     QByteArray(255, '[') + QByteArray(255, ']') + ", \"\\\"\\\\\"]\n"),
+                 (QStringList{"a/b", QString::fromUtf16(u"\u00dc\u00fc"), "\"\\"}));
+        QCOMPARE(decode_recent_files("[]"), QStringList());
     }
 
     void first_start_writes_nothing_and_lists_nothing()
@@ -245,16 +273,23 @@ private slots:
         QVERIFY(!viewer->recent_files.contains(QDir(dir.path()).filePath(QStringLiteral("f1.pdf"))));
     }
 
-    void long_file_listed_whole_until_the_next_addition()
+    // A file written by other means with more than ten entries gives the
+    // first ten that exist: the menu never grows with the file.
+    void long_file_gives_the_first_ten_that_exist()
     {
         QStringList twelve;
         for (int i = 1; i <= 12; ++i)
             twelve.append(make_file(QStringLiteral("long%1.pdf").arg(i)));
-        write_file(json_path(), encode_recent_files(twelve, "\n"));
+        QStringList listed = {QStringLiteral("/nonexistent/first.pdf")};
+        listed += twelve;
+        // Short entries, so that 100,000 of them stay within the size a file may have.
+        for (int i = 0; i < 100000; ++i)
+            listed.append(i % 2 ? QStringLiteral("x") : QString());
+        write_file(json_path(), encode_recent_files(listed, "\n"));
         auto viewer = start_viewer();
-        QCOMPARE(viewer->recent_files, twelve);
-        QCOMPARE(viewer->recent_menu->actions().size(), 12);
-        QCOMPARE(viewer->recent_menu->actions().last()->toolTip(), twelve.last());
+        QCOMPARE(viewer->recent_files, twelve.mid(0, 10));
+        QCOMPARE(viewer->recent_menu->actions().size(), 10);
+        QCOMPARE(viewer->recent_menu->actions().last()->toolTip(), twelve.at(9));
 
         const QString fresh = make_file(QStringLiteral("fresh.pdf"));
         viewer->add_recent_file(fresh);
@@ -262,6 +297,49 @@ private slots:
         QCOMPARE(viewer->recent_files, expected);
         QCOMPARE(viewer->recent_menu->actions().size(), 10);
         QCOMPARE(decode_recent_files(read_bytes(json_path())), expected);
+    }
+
+    // Only a regular file of at most 1 MiB is read: a FIFO would block the
+    // start-up for ever and a link to /dev/zero would fill the memory.
+    void only_a_small_regular_file_is_read_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to /dev/zero") << "zero" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("1 MiB") << "1MiB" << true;
+        QTest::newRow("1 MiB and a byte") << "1MiB+1" << false;
+        QTest::newRow("link to a regular file") << "link" << true;
+    }
+    void only_a_small_regular_file_is_read()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listed);
+        const QString entry = make_file(QStringLiteral("small.pdf"));
+        const QByteArray list = encode_recent_files({entry}, "\n");
+        auto padded = [&](qsizetype size) { return list.left(list.size() - 1) + QByteArray(size - list.size(), ' ') + "]"; };
+        const QByteArray target = QFile::encodeName(json_path());
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(target.constData(), 0600) == 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), json_path()));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(json_path()));
+        } else if (kind == "1MiB") {
+            write_file(json_path(), padded(1 << 20));
+        } else if (kind == "1MiB+1") {
+            write_file(json_path(), padded((1 << 20) + 1));
+        } else {
+            const QString real = write_file(dir.filePath(QStringLiteral("elsewhere.json")), list);
+            QVERIFY(QFile::link(real, json_path()));
+        }
+        const QStringList loaded = start_viewer()->recent_files;
+        if (kind == "folder")
+            QVERIFY(QDir().rmdir(json_path()));
+        else
+            QVERIFY(QFile::remove(json_path()));
+        QCOMPARE(loaded, listed ? QStringList{entry} : QStringList());
     }
 
     void vanished_entry_missing_after_restart_but_kept_in_file()

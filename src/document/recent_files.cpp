@@ -7,21 +7,73 @@
 #include <QSaveFile>
 #include <QStatusBar>
 
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "app/pdf_viewer.h"
 #include "document/recent_files_codec.h"
+
+namespace {
+
+// Ten entries of the longest paths, every character escaped, stay far below
+// this; anything larger was not written by this program.
+constexpr qint64 MAX_RECENT_FILE_BYTES = 1 << 20;
+
+// The whole file, if it is a regular file of at most max_bytes. A FIFO would
+// block the start-up and a link to a device would never end, so neither is read.
+std::optional<QByteArray> read_regular_file(const QString &path, qint64 max_bytes)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Opened without blocking, then checked on the open descriptor, so that
+    // what is read is what was checked.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > max_bytes)
+        return std::nullopt;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#endif
+    QByteArray bytes = file.read(max_bytes + 1);
+    if (bytes.size() > max_bytes) // it grew since it was checked
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
 
 QStringList PDFViewer::load_recent_files()
 {
     if (!QFileInfo::exists(recent_file_path))
         return {};
-    QFile file(recent_file_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = read_regular_file(recent_file_path, MAX_RECENT_FILE_BYTES);
+    if (!bytes)
         return {};
-    QStringList existing;
+    // Only the entries that an addition would keep: a long file written by
+    // other means costs no more than ten existence checks that succeed.
     // Relative entries resolve against the working directory, the home folder.
-    for (const QString &path : decode_recent_files(file.readAll()))
+    QStringList existing;
+    for (const QString &path : decode_recent_files(*bytes)) {
+        if (existing.size() == MAX_RECENT_FILES)
+            break;
         if (QFileInfo::exists(path))
             existing.append(path);
+    }
     return existing;
 }
 
@@ -72,7 +124,7 @@ void PDFViewer::update_recent_menu()
         recent_menu->addAction(QStringLiteral("No recent files"))->setEnabled(false);
         return;
     }
-    for (const QString &path : recent_files) {
+    for (const QString &path : recent_files.mid(0, MAX_RECENT_FILES)) {
         QAction *entry = recent_menu->addAction(QFileInfo(path).fileName());
         entry->setToolTip(path);
         connect(entry, &QAction::triggered, this, [this, path] { open_pdf(path); });

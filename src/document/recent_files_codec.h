@@ -20,7 +20,8 @@ QByteArray json_string_literal(const QString &text);
 QByteArray encode_recent_files(const QStringList &paths, QByteArrayView line_separator);
 
 // Every string of a top-level JSON array, in order, repeats kept. Anything
-// that is not valid UTF-8 JSON (a byte-order mark included) gives an empty
-// list; a top-level value that is not an array gives an empty list, and array
-// elements that are not strings are skipped.
+// that is not strictly valid UTF-8 JSON (a byte-order mark, an escape JSON
+// does not have, a raw control character in a string, nesting deeper than
+// 256 levels) gives an empty list; a top-level value that is not an array
+// gives an empty list, and array elements that are not strings are skipped.
 QStringList decode_recent_files(const QByteArray &bytes);

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
 #include <QVBoxLayout>
@@ -25,30 +25,11 @@
 
 namespace {
 
-// (selector, declarations) per rule of a "selector { a; b; }" style sheet.
-using Rules = QList<std::pair<QString, QStringList>>;
-
-Rules parse_rules(const QString &sheet)
+// Translucent colours blend to within a step or two of the exact mix.
+bool close_to(const QColor &c, int r, int g, int b)
 {
-    Rules out;
-    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
-    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
-        const auto m = it.next();
-        QStringList declarations;
-        for (const QString &d : m.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!d.trimmed().isEmpty())
-                declarations << d.trimmed();
-        out.append({m.captured(1).trimmed(), declarations});
-    }
-    return out;
+    return qAbs(c.red() - r) <= 2 && qAbs(c.green() - g) <= 2 && qAbs(c.blue() - b) <= 2;
 }
-
-const QStringList BAR_VERTICAL{"background: transparent", "width: 8px", "margin: 8px 2px 8px 2px", "border: none"};
-const QStringList BAR_HANDLE{"background: rgba(120, 120, 128, 0.42)", "border-radius: 4px", "min-height: 44px",
-                             "border: none"};
-const QStringList BAR_HOVER{"background: rgba(80, 80, 88, 0.72)"};
-const QStringList BAR_ZERO{"height: 0px", "width: 0px", "background: transparent", "border: none"};
-const QStringList BAR_PAGE{"background: transparent", "border: none"};
 
 struct ReferenceRow {
     QString section; // empty for an entry
@@ -364,53 +345,122 @@ private slots:
         QVERIFY(seen.isNull());
     }
 
-    void reference_style_sheets_list_their_rules_in_order()
+    // The reference page as the rich-text engine took it from its style block.
+    void reference_page_cells_take_their_styles()
     {
-        const Rules text{
-            {"QTextEdit#ShortcutText",
-             {"background: #ffffff", "color: #1d1d1f", "border: 1px solid #dce8dd", "border-radius: 12px",
-              "padding: 12px"}},
-            {"QTextEdit#ShortcutText QScrollBar:vertical", BAR_VERTICAL},
-            {"QTextEdit#ShortcutText QScrollBar::handle:vertical", BAR_HANDLE},
-            {"QTextEdit#ShortcutText QScrollBar::handle:vertical:hover", BAR_HOVER},
-            {"QTextEdit#ShortcutText QScrollBar::add-line:vertical, QTextEdit#ShortcutText QScrollBar::sub-line:vertical",
-             BAR_ZERO},
-            {"QTextEdit#ShortcutText QScrollBar::up-arrow:vertical, QTextEdit#ShortcutText QScrollBar::down-arrow:vertical",
-             BAR_ZERO},
-            {"QTextEdit#ShortcutText QScrollBar::add-page:vertical, QTextEdit#ShortcutText QScrollBar::sub-page:vertical",
-             BAR_PAGE},
-            {"QTextEdit#ShortcutText QScrollBar:horizontal", {"height: 0px", "background: transparent", "border: none"}},
-            {"QTextEdit#ShortcutText QAbstractScrollArea::corner", BAR_PAGE},
-        };
-        QCOMPARE(parse_rules(shortcut_text_style_sheet()), text);
-        const Rules bar{
-            {"QScrollBar:vertical", BAR_VERTICAL},
-            {"QScrollBar::handle:vertical", BAR_HANDLE},
-            {"QScrollBar::handle:vertical:hover", BAR_HOVER},
-            {"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", BAR_ZERO},
-            {"QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical", BAR_ZERO},
-            {"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", BAR_PAGE},
-        };
-        QCOMPARE(parse_rules(shortcut_scrollbar_style_sheet()), bar);
+        auto v = make_viewer();
+        with_reference_open(*v, [&](QDialog *dialog) {
+            auto *text = dialog->findChild<QTextEdit *>("ShortcutText");
+            QVERIFY(text);
+            QTextDocument *page = text->document();
+            QCOMPARE(page->rootFrame()->frameFormat().background().color(), QColor("#ffffff"));
+            QTextTable *table = nullptr;
+            for (QTextFrame *frame : page->rootFrame()->childFrames())
+                if (!table)
+                    table = qobject_cast<QTextTable *>(frame);
+            QVERIFY(table);
+            QVERIFY(table->format().borderCollapse());
+            QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 100));
 
-        const QString page = shortcut_reference_html();
-        const QRegularExpression style_block(QStringLiteral("<style>(.*)</style>"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-        const QString block = style_block.match(page).captured(1);
-        const Rules page_rules{
-            {"body", {"font-family: Segoe UI, Arial, sans-serif", "color: #1d1d1f", "background: #ffffff"}},
-            {"table", {"border-collapse: collapse", "width: 100%"}},
-            {"td", {"padding: 7px 10px", "border-bottom: 1px solid #e5e5ea", "vertical-align: top"}},
-            {".key",
-             {"font-family: Consolas, monospace", "font-weight: bold", "white-space: nowrap", "color: #0a58ca",
-              "width: 140px"}},
-            {".section", {"font-weight: bold", "padding-top: 14px", "color: #1d1d1f", "font-size: 13px"}},
-        };
-        QCOMPARE(parse_rules(block), page_rules);
-        QCOMPARE(page.count(QStringLiteral("<table")), 1);
-        QCOMPARE(page.count(QStringLiteral("<td class=\"section\" colspan=\"2\">")), 5);
-        QCOMPARE(page.count(QStringLiteral("<td class=\"key\">")), 21);
-        QVERIFY(!page.contains(QStringLiteral("Ctrl + L")));
+            struct Expected {
+                const char *what;
+                int row, column;
+                double top_padding;
+                const char *colour;
+                bool bold;
+                const char *family;
+                int pixel_size; // 0: the default size
+                bool no_wrap;
+            };
+            const Expected cells[] = {
+                {"section heading", 0, 0, 14, "#1d1d1f", true, "Segoe UI", 13, false},
+                {"key", 1, 0, 7, "#0a58ca", true, "Consolas", 0, true},
+                {"description", 1, 1, 7, "#1d1d1f", false, "Segoe UI", 0, false},
+            };
+            for (const Expected &e : cells) {
+                const QTextTableCell cell = table->cellAt(e.row, e.column);
+                const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                QCOMPARE(format.topPadding(), e.top_padding);
+                QCOMPARE(format.bottomPadding(), 7.0);
+                QCOMPARE(format.leftPadding(), 10.0);
+                QCOMPARE(format.rightPadding(), 10.0);
+                QCOMPARE(format.bottomBorder(), 1.0);
+                QCOMPARE(format.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+                QCOMPARE(format.bottomBorderBrush().color(), QColor("#e5e5ea"));
+                QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignTop);
+
+                QTextCursor inside = cell.firstCursorPosition();
+                inside.movePosition(QTextCursor::NextCharacter);
+                const QTextCharFormat chars = inside.charFormat();
+                QVERIFY2(chars.foreground().color() == QColor(e.colour), e.what);
+                QVERIFY2((chars.fontWeight() >= QFont::Bold) == e.bold, e.what);
+                QVERIFY2(chars.fontFamilies().toStringList().value(0) == QLatin1String(e.family), e.what);
+                QVERIFY2(chars.property(QTextFormat::FontPixelSize).toInt() == e.pixel_size, e.what);
+                QVERIFY2(inside.blockFormat().nonBreakableLines() == e.no_wrap, e.what);
+            }
+        });
+    }
+
+    // The panel's and its scroll bar's own sheets, as they draw.
+    void reference_panel_and_bar_draw_their_own_look()
+    {
+        auto v = make_viewer();
+        with_reference_open(*v, [&](QDialog *dialog) {
+            auto *text = dialog->findChild<QTextEdit *>("ShortcutText");
+            QVERIFY(text);
+            const QImage panel = text->grab().toImage();
+            const int middle = panel.height() / 2;
+            QCOMPARE(panel.pixelColor(0, middle), QColor("#dce8dd")); // the border
+            QCOMPARE(panel.pixelColor(5, middle), QColor("#ffffff"));
+            // Rounded: the very corner shows the dialog behind the panel.
+            const QImage whole = dialog->grab().toImage();
+            QCOMPARE(whole.pixelColor(text->mapTo(dialog, QPoint(0, 0))), whole.pixelColor(3, 3));
+            // One pixel of border and twelve of padding before the text starts.
+            QCOMPARE(text->viewport()->geometry().topLeft(), QPoint(13, 13));
+
+            // The handle: translucent grey on the white panel, 8 pixels below the
+            // bar's top and 2 in from its sides.
+            QScrollBar *bar = text->verticalScrollBar();
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->value(), 0);
+            auto at = [&](QPoint p) { return text->grab().toImage().pixelColor(bar->mapTo(text, p)); };
+            const QColor handle = at(QPoint(3, 20));
+            QVERIFY2(close_to(handle, 198, 198, 202), qPrintable(handle.name())); // rgba(120, 120, 128, 0.42) on white
+            QCOMPARE(at(QPoint(3, 7)), QColor("#ffffff"));
+            QCOMPARE(at(QPoint(3, 8)), handle);
+            QCOMPARE(at(QPoint(1, 20)), QColor("#ffffff"));
+            QCOMPARE(at(QPoint(6, 20)), QColor("#ffffff"));
+        });
+
+        // The bar's own sheet on a bar of its own, where the pointer can reach it.
+        // On a long range the handle keeps 44 pixels, and no arrow buttons take
+        // room: at the end of the range it reaches the bottom margin.
+        QWidget white;
+        white.setStyleSheet(QStringLiteral("background: #ffffff"));
+        white.resize(8, 300);
+        auto *bar = new QScrollBar(Qt::Vertical, &white);
+        bar->setStyleSheet(shortcut_scrollbar_style_sheet());
+        bar->setGeometry(0, 0, 8, 300);
+        bar->setRange(0, 100000);
+        bar->setPageStep(1);
+        bar->setValue(bar->maximum());
+        white.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&white));
+        const QImage image = white.grab().toImage();
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(3, y) != QColor("#ffffff")) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        QCOMPARE(last, 300 - 8 - 1);
+        QCOMPARE(last - first + 1, 44);
+        // Darker under the mouse: rgba(80, 80, 88, 0.72) on white.
+        QTest::mouseMove(white.windowHandle(), QPoint(3, (first + last) / 2));
+        pump_events(30);
+        const QColor hover = white.grab().toImage().pixelColor(3, (first + last) / 2);
+        QVERIFY2(close_to(hover, 129, 129, 135), qPrintable(hover.name()));
     }
 
     void reference_panel_stays_white_in_dark()

@@ -54,6 +54,25 @@ int count_pixels(const QImage &image, const QColor &colour, QRect area = QRect()
     return n;
 }
 
+// What Qt says while it takes a style sheet: a sheet it cannot parse is
+// reported and then ignored as a whole.
+QStringList complaints_about(const QString &sheet)
+{
+    static QStringList *heard = nullptr;
+    QStringList out;
+    heard = &out;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { heard->append(message); });
+    {
+        QWidget widget;
+        widget.setStyleSheet(sheet);
+        widget.ensurePolished();
+    }
+    qInstallMessageHandler(previous);
+    heard = nullptr;
+    return out;
+}
+
 } // namespace
 
 class ThemeTest : public QObject {
@@ -93,18 +112,16 @@ private slots:
                 QVERIFY2(colour.match(QString::fromLatin1(value)).hasMatch(), qPrintable(name + ": " + value));
             const QString sheet = build_app_stylesheet(palette);
             QVERIFY2(!unfilled.match(sheet).hasMatch(), qPrintable(unfilled.match(sheet).captured()));
+            // Qt drops a whole sheet it cannot parse (a stray or missing brace), saying so once.
+            QCOMPARE(complaints_about(sheet), QStringList());
             QVERIFY(sheet.contains(palette.colour(Role::bg)));
         }
-        // Every rule has one selector and one declaration block: the 41 of the
-        // window's look plus three repairs (labels on cards, the check box indicator).
         const QString light = build_app_stylesheet(palette_for("Light"));
-        QCOMPARE(light.count(u'{'), 44);
-        QCOMPARE(light.count(u'}'), 44);
         QVERIFY(light.contains(R"(font-family: "Segoe UI Variable", "Segoe UI", Arial, sans-serif;)"));
 
         for (bool dark : {false, true}) {
             const QString style = build_premium_scrollbar_style(dark);
-            QCOMPARE(style.count(u'{'), 15);
+            QCOMPARE(complaints_about(style), QStringList());
             QVERIFY(!unfilled.match(style).hasMatch());
             QCOMPARE(style.contains(DARK_HANDLE), dark);
             QCOMPARE(style.contains(DARK_HANDLE_HOVER), dark);

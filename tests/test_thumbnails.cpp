@@ -114,11 +114,29 @@ private slots:
         write_pdf(shapes_pdf, shapes);
     }
 
-    void scale_is_ninety_pixels_across()
+    void thumbnails_are_ninety_pixels_across_data()
     {
-        QCOMPARE(thumbnail_scale(612), 90.0 / 612);
-        QCOMPARE(thumbnail_scale(1), 90.0);
-        // MuPDF measures a page under a point as 1 x 1, so only the arithmetic sees these.
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QSize>("icon");
+        QTest::newRow("letter") << QSizeF(612, 792) << QSize(90, 117);
+        QTest::newRow("wide and small") << QSizeF(200, 100) << QSize(90, 45);
+        QTest::newRow("large") << QSizeF(2000, 3000) << QSize(90, 135);
+        QTest::newRow("one point wide: scale 90") << QSizeF(1, 50) << QSize(90, 4500);
+    }
+    void thumbnails_are_ninety_pixels_across()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(QSize, icon);
+        const QString path = dir.filePath(QStringLiteral("thumb-%1x%2.pdf").arg(page.width()).arg(page.height()));
+        write_pdf(path, uniform_pages(1, page.width(), page.height()));
+        auto v = open_viewer(path);
+        QCOMPARE(v->thumbnail_list->count(), 1);
+        QCOMPARE(icon_size(v->thumbnail_list->item(0)), icon);
+    }
+
+    void a_page_under_one_point_is_drawn_at_scale_ninety()
+    {
+        // MuPDF measures such a page as 1 x 1, so only the scale itself shows the rule.
         QCOMPARE(thumbnail_scale(0.5), 90.0);
         QCOMPARE(thumbnail_scale(0), 90.0);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program's icons with ImageMagick: a blue rounded tile holding a
-# white page with a folded corner and three text lines. Writes assets/.
+# white page with a folded corner and three text lines. Writes assets/ and
+# the hicolor theme icons that an install puts under share/icons.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=assets
@@ -17,8 +18,15 @@ convert -size 256x256 xc:none \
   -fill '#ff9f0a' -draw "circle 176,188 176,206" \
   "$out/ToviraPDF_icon_256.png"
 for s in 16 24 32 48 64 128 256; do
-  convert "$out/ToviraPDF_icon_256.png" -resize ${s}x${s} "$tmp/icon_$s.png"
+  convert "$out/ToviraPDF_icon_256.png" -resize ${s}x${s} -strip -depth 8 "$tmp/icon_$s.png"
 done
 convert "$tmp"/icon_16.png "$tmp"/icon_24.png "$tmp"/icon_32.png "$tmp"/icon_48.png \
   "$tmp"/icon_64.png "$tmp"/icon_128.png "$tmp"/icon_256.png "$out/ToviraPDF.ico"
-echo "wrote $out/ToviraPDF_icon_256.png and $out/ToviraPDF.ico"
+# Named by the desktop id (TOVIRA_APP_ID in CMakeLists.txt), as the desktop entry asks for it.
+app_id=org.tovirapdf.ToviraPDF
+for s in 16 32 48 64 128 256; do
+  dir=data/icons/hicolor/${s}x${s}/apps
+  mkdir -p "$dir"
+  cp "$tmp/icon_$s.png" "$dir/$app_id.png"
+done
+echo "wrote $out/ToviraPDF_icon_256.png, $out/ToviraPDF.ico and data/icons/hicolor/*/apps/$app_id.png"

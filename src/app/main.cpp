@@ -3,16 +3,33 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/paths.h"
 #include "app/pdf_viewer.h"
 
 int main(int argc, char *argv[])
 {
-    // Relative paths on the command line resolve against the home folder.
+    // --help and --version answer without a display or a window.
+    QStringList raw_args;
+    for (int i = 0; i < argc; ++i)
+        raw_args << QString::fromLocal8Bit(argv[i]);
+    if (const StartAction action = start_action(raw_args); action != StartAction::Run) {
+        const QByteArray text = (action == StartAction::Help ? usage_text() : version_text()).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
+    }
+
+    // A relative name typed in a terminal means the folder it was typed in;
+    // the home folder stays the working directory for everything else.
+    const QString start_dir = QDir::currentPath();
     QDir::setCurrent(QDir::homePath());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
+    QApplication::setApplicationVersion(QStringLiteral(TOVIRA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOVIRA_APP_ID));
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("assets/ToviraPDF.ico"))));
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -23,9 +40,8 @@ int main(int argc, char *argv[])
         window.resize(window.size().expandedTo(QSize(1280, 860)).boundedTo(screen->availableSize()));
     window.show();
 
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1 && args.at(1).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        window.open_pdf(args.at(1));
+    if (const auto path = document_argument(QApplication::arguments(), start_dir))
+        window.open_pdf(*path);
 
     return QApplication::exec();
 }

@@ -6,15 +6,25 @@
 
 #include "app/app_constants.h"
 
+QString resource_base_for(const QString &exe_dir)
+{
+    // Installed: <prefix>/bin/tovirapdf, its files under <prefix>/share/tovirapdf.
+    const QString installed = QDir::cleanPath(QDir(exe_dir).filePath(QStringLiteral(TOVIRA_DATA_FROM_BIN)));
+    if (QFileInfo(QDir(installed).filePath(QStringLiteral("assets"))).isDir())
+        return installed;
+    // The build tree (and a Windows folder install) keeps them beside the executable.
+    return exe_dir;
+}
+
 QString resource_path(const QString &relative_path)
 {
     // applicationDirPath needs the application object; fall back to /proc for early callers.
-    QString base;
+    QString exe_dir;
     if (QCoreApplication::instance())
-        base = QCoreApplication::applicationDirPath();
+        exe_dir = QCoreApplication::applicationDirPath();
     else
-        base = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    return QDir(base).absoluteFilePath(relative_path);
+        exe_dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QDir(resource_base_for(exe_dir)).absoluteFilePath(relative_path);
 }
 
 QString app_data_dir_for(bool windows, const QString &appdata, const QString &home)

@@ -1,9 +1,13 @@
 #pragma once
 #include <QString>
 
-// Absolute path of a file shipped with the program (the assets folder sits
-// next to the executable).
+// Absolute path of a file shipped with the program, under the folder that
+// holds its assets folder.
 QString resource_path(const QString &relative_path);
+
+// That folder for an executable in exe_dir: share/tovirapdf of an installed
+// prefix when it has the assets, else exe_dir itself (the build tree).
+QString resource_base_for(const QString &exe_dir);
 
 // The per-user data folder, created if missing.
 QString app_data_dir();

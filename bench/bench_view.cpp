@@ -1,10 +1,13 @@
 // Prints how long opening, laying out and updating the page view take on long
-// documents, how memory behaves while scrolling through all of them, and our
-// page render against a bare MuPDF render of the same page.
+// documents, how memory behaves while paging through all of them, the memory of
+// a 20,000-page document just opened (in a fresh process), and our page render
+// against a bare MuPDF render of the same page.
 //   QT_QPA_PLATFORM=offscreen ./bench_view [runs [pages...]]
+//   QT_QPA_PLATFORM=offscreen ./bench_view --open-rss pages   (one open, prints MiB)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -48,17 +51,39 @@ struct BareRenderer : BareDocument {
     }
 };
 
+// Opens one generated document in this process and prints its resident memory.
+int open_rss(int pages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
+    write_pdf(path, uniform_pages(pages));
+    const long before = rss_kib("VmRSS:");
+    PDFViewer v;
+    v.terminate_process = [] {};
+    v.resize(1200, 900);
+    v.show();
+    QElapsedTimer t;
+    t.start();
+    v.open_pdf(path);
+    const double ms = t.nsecsElapsed() / 1e6;
+    pump_events(200);
+    std::printf("%d %.1f %.1f %.1f\n", v.page_count, ms, before / 1024.0, rss_kib("VmRSS:") / 1024.0);
+    return v.page_count == pages ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     isolate_home();
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--open-rss")
+        return open_rss(atoi(argv[2]));
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
 
-    std::printf("%-6s %12s %12s %15s %17s %17s %14s\n", "pages", "open_pdf ms", "refresh ms", "visible upd ms",
-                "RSS opened MiB", "RSS scrolled MiB", "RSS peak MiB");
+    std::printf("%-6s %12s %12s %15s %15s %14s %12s %13s\n", "pages", "open_pdf ms", "refresh ms",
+                "vis upd+rnd ms", "RSS opened MiB", "RSS paged MiB", "growth MiB", "RSS peak MiB");
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
@@ -103,8 +128,9 @@ int main(int argc, char **argv)
             after = rss_kib("VmRSS:");
             peak = rss_kib("VmHWM:");
         }
-        std::printf("%-6d %12.1f %12.1f %15.1f %17.1f %17.1f %14.1f\n", pages, median(open_ms), median(refresh_ms),
-                    median(update_ms), before / 1024.0, after / 1024.0, peak / 1024.0);
+        std::printf("%-6d %12.1f %12.1f %15.1f %15.1f %14.1f %12.1f %13.1f\n", pages, median(open_ms),
+                    median(refresh_ms), median(update_ms), before / 1024.0, after / 1024.0, (after - before) / 1024.0,
+                    peak / 1024.0);
         std::fflush(stdout);
     }
 
@@ -128,5 +154,18 @@ int main(int argc, char **argv)
     }
     std::printf("render_page %.2f ms, bare MuPDF %.2f ms, ratio %.2f\n", median(ours), median(bare),
                 median(ours) / median(bare));
+
+    // A fresh process, so that nothing freed by the runs above hides in the figure.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--open-rss", "20000"});
+    child.waitForFinished(-1);
+    int n = 0;
+    double ms = 0, base = 0, rss = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%d %lf %lf %lf", &n, &ms, &base, &rss) == 4 &&
+        child.exitCode() == 0)
+        std::printf("open %d pages: %.0f ms, RSS %.1f MiB (%.1f MiB before opening)\n", n, ms, rss, base);
+    else
+        std::printf("open 20000 pages: failed (exit %d)\n", child.exitCode());
     return 0;
 }

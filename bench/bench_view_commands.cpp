@@ -1,15 +1,17 @@
-// Prints the cost of one zoom step (rebuild plus the first visible update) and of
-// the thumbnail generation on long documents, each against bare MuPDF renders of
-// the same pages at the same scales.
+// Prints what each view command costs on long documents: the rebuild or restyle
+// it causes, the toolkit work it leaves queued (layout, deferred deletes) and the
+// first visible update, which renders the pages of the band. The zoom step is
+// also set against bare MuPDF renders of the same pages at the same scales.
 //   QT_QPA_PLATFORM=offscreen ./bench_view_commands [runs [pages...]]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "app/pdf_viewer.h"
@@ -17,33 +19,49 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "view/page_widget.h"
-#include "view/thumbnail_image.h"
+#include "view/pdf_scroll_area.h"
 
 namespace {
 
-// The same work done straight through MuPDF, with its own context and document.
+// The same renders done straight through MuPDF, with its own context and document.
 struct Bare : BareDocument {
     using BareDocument::BareDocument;
-    void render(int page, double scale)
+    void render(int page, double scale, int rotation)
     {
         fz_page *pg = fz_load_page(ctx, doc, page);
-        fz_pixmap *pix = fz_new_pixmap_from_page(ctx, pg, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
-        fz_drop_pixmap(ctx, pix);
-        fz_drop_page(ctx, pg);
-    }
-    // A thumbnail: bound the page for its width, then render at 90 pixels across.
-    void thumbnail(int page)
-    {
-        fz_page *pg = fz_load_page(ctx, doc, page);
-        const fz_rect r = fz_bound_page(ctx, pg);
-        const float s = float(90.0 / std::max(1.0f, r.x1 - r.x0));
-        fz_pixmap *pix = fz_new_pixmap_from_page(ctx, pg, fz_scale(s, s), fz_device_rgb(ctx), 0);
+        const fz_matrix m = fz_pre_rotate(fz_scale(float(scale), float(scale)), float(rotation));
+        fz_pixmap *pix = fz_new_pixmap_from_page(ctx, pg, m, fz_device_rgb(ctx), 0);
         fz_drop_pixmap(ctx, pix);
         fz_drop_page(ctx, pg);
     }
 };
 
 double elapsed_ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// A command as the user waits for it: the call, the layout and deletions the
+// toolkit does before the next frame, and the visible update that shows the band.
+double time_command(PDFViewer &v, const std::function<void()> &command)
+{
+    QElapsedTimer t;
+    t.start();
+    command();
+    v.settle_document_layout();
+    v.update_visible_pages();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    const double ms = elapsed_ms(t);
+    pump_events(60); // let the deferred calls of the command run outside the timing
+    return ms;
+}
+
+std::vector<int> rendered_pages(const PDFViewer &v)
+{
+    std::vector<int> out;
+    for (PageWidget *w : v.page_widgets)
+        if (w->rendered_key)
+            out.push_back(w->page_index);
+    return out;
+}
 
 } // namespace
 
@@ -56,11 +74,12 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
-        sizes = {500, 2000, 5000};
+        sizes = {2000, 5000};
     QTemporaryDir dir;
 
-    std::printf("%-6s %13s %9s %13s %7s %14s %14s %7s\n", "pages", "zoom step ms", "rendered", "bare same ms",
-                "ratio", "thumb/page ms", "bare/page ms", "ratio");
+    std::printf("median ms of %d runs; each command includes its layout, deletions and first visible update\n", runs);
+    std::printf("%-6s %8s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "pages", "refresh", "vis upd", "zoom",
+                "bare", "rotate", "fit w", "fit p", "single", "contin", "theme", "theme2", "shown");
     for (int pages : sizes) {
         const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
         write_pdf(path, uniform_pages(pages));
@@ -72,54 +91,62 @@ int main(int argc, char **argv)
         v.open_pdf(path);
         pump_events(100);
         Bare bare(path);
+        QScrollBar *bar = v.scroll_area->verticalScrollBar();
 
-        // One zoom step: the rebuild and the visible update that follows it.
-        std::vector<double> step_ms, bare_step_ms;
-        int rendered = 0;
+        // refresh_view alone, then the visible update in the middle of the
+        // document when every page of the band is already shown (no render).
+        std::vector<double> refresh_ms, update_ms;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer t;
             t.start();
-            if (r % 2 == 0)
-                v.zoom_in();
-            else
-                v.zoom_out();
+            v.refresh_view();
+            refresh_ms.push_back(elapsed_ms(t));
+            pump_events(100);
+            bar->setValue(bar->maximum() / 2);
             v.settle_document_layout();
             v.update_visible_pages();
-            step_ms.push_back(elapsed_ms(t));
-
-            std::vector<int> shown;
-            for (PageWidget *w : v.page_widgets)
-                if (w->rendered_key)
-                    shown.push_back(w->page_index);
-            rendered = int(shown.size());
             t.restart();
-            for (int page : shown)
-                bare.render(page, v.page_scale(page));
-            bare_step_ms.push_back(elapsed_ms(t));
-            pump_events(60);
+            v.update_visible_pages();
+            update_ms.push_back(elapsed_ms(t));
+            pump_events(20);
         }
 
-        // The thumbnails of every page, against the same thumbnails straight from MuPDF.
-        std::vector<double> thumb_ms, bare_thumb_ms;
-        const int thumb_runs = pages > 2000 ? 1 : std::min(runs, 3);
-        for (int r = 0; r < thumb_runs; ++r) {
+        // Zoom steps, and the same pages rendered by bare MuPDF.
+        std::vector<double> zoom_ms, bare_ms;
+        int shown = 0;
+        for (int r = 0; r < runs; ++r) {
+            zoom_ms.push_back(time_command(v, [&] { r % 2 == 0 ? v.zoom_in() : v.zoom_out(); }));
+            const std::vector<int> pages_shown = rendered_pages(v);
+            shown = int(pages_shown.size());
             QElapsedTimer t;
             t.start();
-            v.load_thumbnails();
-            thumb_ms.push_back(elapsed_ms(t) / pages);
-            if (v.thumbnail_list->count() != pages)
-                std::fprintf(stderr, "only %d of %d thumbnails\n", v.thumbnail_list->count(), pages);
-            t.restart();
-            for (int i = 0; i < pages; ++i)
-                bare.thumbnail(i);
-            bare_thumb_ms.push_back(elapsed_ms(t) / pages);
+            for (int page : pages_shown)
+                bare.render(page, v.page_scale(page), v.rotation);
+            bare_ms.push_back(elapsed_ms(t));
         }
 
-        const double step = median(step_ms), bare_step = median(bare_step_ms);
-        const double thumb = median(thumb_ms), bare_thumb = median(bare_thumb_ms);
-        std::printf("%-6d %13.1f %9d %13.1f %7.2f %14.3f %14.3f %7.2f\n", pages, step, rendered, bare_step,
-                    step / bare_step, thumb, bare_thumb, thumb / bare_thumb);
+        std::vector<double> rotate_ms, fitw_ms, fitp_ms, single_ms, contin_ms, theme_ms, theme_back_ms;
+        for (int r = 0; r < runs; ++r) {
+            rotate_ms.push_back(time_command(v, [&] { v.rotate_page(); }));
+            fitw_ms.push_back(time_command(v, [&] { v.fit_width(); }));
+            fitp_ms.push_back(time_command(v, [&] { v.fit_page(); }));
+            v.reset_zoom();
+            pump_events(60);
+            single_ms.push_back(time_command(v, [&] { v.toggle_view_mode(); }));
+            contin_ms.push_back(time_command(v, [&] { v.toggle_view_mode(); }));
+            theme_ms.push_back(time_command(v, [&] { v.toggle_dark_mode(); }));
+            theme_back_ms.push_back(time_command(v, [&] { v.toggle_dark_mode(); }));
+        }
+        // Leave the rotation where it started for the next size.
+        while (v.rotation != 0)
+            v.rotate_page();
+
+        std::printf("%-6d %8.1f %9.3f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6d\n", pages,
+                    median(refresh_ms), median(update_ms), median(zoom_ms), median(bare_ms), median(rotate_ms),
+                    median(fitw_ms), median(fitp_ms), median(single_ms), median(contin_ms), median(theme_ms),
+                    median(theme_back_ms), shown);
         std::fflush(stdout);
     }
+    std::printf("bare: bare MuPDF renders of the pages the zoom step showed; theme: Light to Dark, theme2: back\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "app/paths.h"
 #include "app/pdf_viewer.h"
@@ -301,6 +302,74 @@ private slots:
         w.clear_pixmap();
         QVERIFY(!w.rendered_key);
         QCOMPARE(w.label->text(), QString("Page 5"));
+    }
+
+    // What a rebuild leaves, whether it kept placeholders or made new ones: one
+    // per page in layout order (one in single-page mode), each without an image,
+    // showing its label at its page's size, a stretch last, and nothing else in
+    // the page area once deferred deletions ran.
+    static void verify_fresh_layout(PDFViewer &v)
+    {
+        const int n = v.continuous_mode ? v.page_count : 1;
+        QCOMPARE(v.page_widgets.size(), n);
+        QCOMPARE(v.document_layout->count(), n + 1);
+        for (int i = 0; i < n; ++i) {
+            PageWidget *w = v.page_widgets[i];
+            const int page = v.continuous_mode ? i : v.current_page;
+            QCOMPARE(w->page_index, page);
+            QCOMPARE(v.document_layout->itemAt(i)->widget(), w);
+            QVERIFY(!w->rendered_key);
+            QVERIFY(w->label->pixmap().isNull());
+            QCOMPARE(w->label->text(), QString("Page %1").arg(page + 1));
+            QCOMPARE(w->label->minimumSize(), v.page_pixel_size(page));
+            QCOMPARE(w->label->maximumSize(), v.page_pixel_size(page));
+        }
+        QVERIFY(v.document_layout->itemAt(n)->spacerItem());
+    }
+
+    void every_rebuild_leaves_fresh_placeholders_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *c : {"zoom_in", "rotate_page", "fit_width", "fit_page", "refresh_view", "toggle_view_mode",
+                              "toggle_view_mode twice", "next_page in single"})
+            QTest::newRow(c) << c;
+    }
+    void every_rebuild_leaves_fresh_placeholders()
+    {
+        QFETCH(QString, command);
+        auto v = open_viewer(long_pdf);
+        if (command == "next_page in single") {
+            v->toggle_view_mode();
+            pump_events(80);
+        }
+        QVERIFY(!rendered_pages(*v).isEmpty());
+        if (command == "zoom_in")
+            v->zoom_in();
+        else if (command == "rotate_page")
+            v->rotate_page();
+        else if (command == "fit_width")
+            v->fit_width();
+        else if (command == "fit_page")
+            v->fit_page();
+        else if (command == "refresh_view")
+            v->refresh_view();
+        else if (command == "toggle_view_mode")
+            v->toggle_view_mode();
+        else if (command == "toggle_view_mode twice") {
+            v->toggle_view_mode();
+            pump_events(80);
+            v->toggle_view_mode();
+        } else
+            v->next_page();
+        verify_fresh_layout(*v);
+        pump_events(10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(v->document_container->findChildren<PageWidget *>().size(), v->page_widgets.size());
+        // And the deferred update shows the band again at the new size.
+        pump_events(120);
+        QVERIFY(!rendered_pages(*v).isEmpty());
+        for (PageWidget *w : v->page_widgets)
+            QCOMPARE(w->label->size(), v->page_pixel_size(w->page_index));
     }
 
     void rendering_shows_the_right_page()

@@ -22,6 +22,7 @@
 #include "harness.h"
 #include "print/print_options_dialog.h"
 #include "theme/palettes.h"
+#include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
 
@@ -446,6 +447,48 @@ private slots:
             QVERIFY2(count_pixels(image, QColor("#c62828")) > 0, qPrintable(name));
             // The dialog around it does follow the theme.
             QCOMPARE(dialog.grab().toImage().pixelColor(2, 2), QColor(palette_for(name).colour(Role::bg)));
+        }
+    }
+
+    void placeholders_look_as_with_a_sheet_of_their_own_in_every_theme()
+    {
+        // Placeholder labels take their look from one rule of the window's sheet.
+        // The reference is built the way placeholders used to be: the same frame,
+        // layout and label, the label carrying the look as its own sheet.
+        auto v = make_viewer();
+        v->open_pdf(pdf);
+        settle();
+        const QSize size(180, 230);
+        PageWidget page(1, size, v->document_container);
+        page.show();
+        page.adjustSize();
+        QFrame reference(v->document_container);
+        reference.setObjectName(QStringLiteral("PageFrame"));
+        reference.setFrameShape(QFrame::NoFrame);
+        auto *layout = new QVBoxLayout(&reference);
+        layout->setContentsMargins(12, 12, 12, 12);
+        auto *label = new QLabel(QStringLiteral("Page 2"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumSize(size);
+        label->setFixedSize(size);
+        label->setStyleSheet(
+            QStringLiteral("background: #ffffff; color: #777777; border: 1px solid #e5e5ea; border-radius: 10px;"));
+        layout->addWidget(label, 0, Qt::AlignCenter);
+        reference.show();
+        reference.adjustSize();
+        for (const QString &name : theme_names()) {
+            v->set_theme(name);
+            settle();
+            const QImage shown = page.grab().toImage();
+            const QImage expected = reference.grab().toImage();
+            QCOMPARE(shown.size(), QSize(204, 254));
+            QVERIFY2(shown == expected, qPrintable(name));
+            // And the look itself: white inside a light grey line, grey text,
+            // the theme's background around the rounded label.
+            QCOMPARE(shown.pixelColor(102, 30).name(), QString("#ffffff"));
+            QCOMPARE(shown.pixelColor(12, 127).name(), QString("#e5e5ea"));
+            QCOMPARE(shown.pixelColor(1, 1).name(), QString(palette_for(name).colour(Role::bg)));
+            QVERIFY2(count_pixels(shown, QColor("#777777")) > 0, qPrintable(name));
         }
     }
 };

@@ -24,6 +24,13 @@ void wheel(PDFViewer &v, int dy, Qt::KeyboardModifiers mods = Qt::ControlModifie
     send_wheel(v, QPoint(0, dy), mods);
 }
 
+// A rebuild keeps the placeholders of the same pages, so it shows as the
+// emptied cache: a planted entry for a page that does not exist survives
+// everything but a rebuild.
+const RenderKey REBUILD_MARKER = make_render_key(999, 1.0, 0, QString(), -1);
+void plant_rebuild_marker(PDFViewer &v) { v.pixmap_cache.insert(REBUILD_MARKER, QPixmap(1, 1)); }
+bool rebuilt_since_marker(const PDFViewer &v) { return !v.pixmap_cache.contains(REBUILD_MARKER); }
+
 } // namespace
 
 class ZoomTest : public QObject {
@@ -102,12 +109,16 @@ private slots:
         v->zoom = 5.9;
         v->zoom_in();
         QCOMPARE(v->zoom, 6.0);
-        QPointer<PageWidget> before = v->page_widgets[0];
+        pump_events(60);
+        QVERIFY(v->page_widgets[0]->rendered_key);
+        plant_rebuild_marker(*v);
         v->zoom_in();
         QCOMPARE(v->zoom, 6.0);
-        // Even an unchanged zoom rebuilds the view.
-        pump_events(10);
-        QVERIFY(before.isNull());
+        // Even an unchanged zoom rebuilds the view: the cache is emptied and
+        // the placeholders start again without images.
+        QVERIFY(rebuilt_since_marker(*v));
+        QVERIFY(!v->page_widgets[0]->rendered_key);
+        QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
         QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * 6.0), int(792 * 6.0)));
         wheel(*v, 120);
         QCOMPARE(v->zoom, 6.0);
@@ -192,28 +203,28 @@ private slots:
         auto v = open_viewer(pdf3);
         v->fit_width();
         pump_events(60);
-        QPointer<PageWidget> first = v->page_widgets[0];
+        plant_rebuild_marker(*v);
         for (int i = 0; i < 5; ++i) {
             v->resize(1200 - 20 * (i + 1), 900);
             QVERIFY(v->resize_timer->isActive());
             pump_events(60);
-            QVERIFY2(!first.isNull(), "rebuilt before the resizing stopped");
+            QVERIFY2(!rebuilt_since_marker(*v), "rebuilt before the resizing stopped");
         }
         pump_events(250);
-        QVERIFY(first.isNull());
-        QPointer<PageWidget> rebuilt = v->page_widgets[0];
+        QVERIFY(rebuilt_since_marker(*v));
         const int avail = v->scroll_area->viewport()->width() - 80;
-        QCOMPARE(rebuilt->label->width(), int(612 * (avail / 612.0)));
+        QCOMPARE(v->page_widgets[0]->label->width(), int(612 * (avail / 612.0)));
+        plant_rebuild_marker(*v);
         pump_events(250);
-        QVERIFY2(!rebuilt.isNull(), "rebuilt more than once");
+        QVERIFY2(!rebuilt_since_marker(*v), "rebuilt more than once");
 
         v->reset_zoom();
         pump_events(20);
-        QPointer<PageWidget> manual = v->page_widgets[0];
+        plant_rebuild_marker(*v);
         v->resize(1150, 880);
         QVERIFY(!v->resize_timer->isActive());
         pump_events(250);
-        QVERIFY(!manual.isNull());
+        QVERIFY(!rebuilt_since_marker(*v));
     }
 
     void wheel_step_in_continuous_mode_returns_to_the_scroll_offset()

@@ -154,6 +154,7 @@ public:
     QPixmap render_page(int page_index);
     RenderKey render_key(int page_index);
     void refresh_view();
+    bool reuse_placeholders();
     void clear_document_layout();
     void settle_document_layout();
     void scroll_to_page(int page_index);

@@ -79,6 +79,10 @@ const StyleRule APP_RULES[] = {
     // when unchecked, filled with the accent when checked.
     {"QCheckBox::indicator", R"(width: 13px; height: 13px; border: 1px solid {muted}; border-radius: 4px; background: {panel};)"},
     {"QCheckBox::indicator:checked", R"(border: 4px solid {accent}; background: white; width: 7px; height: 7px;)"},
+    // Page placeholders keep one white look whatever the theme. One rule here
+    // instead of a sheet on every label: thousands of labels then share the
+    // window's parsed sheet, and a theme change restyles nothing of their own.
+    {"QFrame#PageFrame > QLabel", R"(background: #ffffff; color: #777777; border: 1px solid #e5e5ea; border-radius: 10px;)"},
 };
 
 // The page area and the sidebar carry this as their own sheet, which outranks

@@ -64,23 +64,25 @@ void PDFViewer::refresh_view()
     if (!doc)
         return;
     pixmap_cache.clear();
-    clear_document_layout();
 
     // Each show would re-run the whole layout; hold it off until every placeholder is in.
     document_layout->setEnabled(false);
-    auto add_placeholder = [this](int page_index) {
-        auto *widget = new PageWidget(page_index, page_pixel_size(page_index), document_container);
-        page_widgets.append(widget);
-        document_layout->addWidget(widget, 0, Qt::AlignCenter);
-        widget->show(); // rather than the layout's queued show, so it is placed at once
-    };
-    if (continuous_mode) {
-        for (int i = 0; i < page_count; ++i)
-            add_placeholder(i);
-    } else {
-        add_placeholder(current_page);
+    if (!reuse_placeholders()) {
+        clear_document_layout();
+        auto add_placeholder = [this](int page_index) {
+            auto *widget = new PageWidget(page_index, page_pixel_size(page_index), document_container);
+            page_widgets.append(widget);
+            document_layout->addWidget(widget, 0, Qt::AlignCenter);
+            widget->show(); // rather than the layout's queued show, so it is placed at once
+        };
+        if (continuous_mode) {
+            for (int i = 0; i < page_count; ++i)
+                add_placeholder(i);
+        } else {
+            add_placeholder(current_page);
+        }
+        document_layout->addStretch(1);
     }
-    document_layout->addStretch(1);
     document_layout->setEnabled(true);
     document_layout->activate();
 
@@ -91,6 +93,25 @@ void PDFViewer::refresh_view()
         QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
     }
     update_page_controls();
+}
+
+// A rebuild that would lay out the very pages already there (a zoom, a fit, a
+// rotation) keeps those placeholders and gives each the state of a new one:
+// no image, its label text, its new size. Deleting and re-creating thousands
+// of widgets is what made such commands slow; the result is the same tree.
+bool PDFViewer::reuse_placeholders()
+{
+    const int wanted = continuous_mode ? page_count : 1;
+    if (page_widgets.size() != wanted || page_widgets.isEmpty())
+        return false;
+    for (int i = 0; i < wanted; ++i) {
+        const int page = continuous_mode ? i : current_page;
+        if (page_widgets[i]->page_index != page)
+            return false;
+    }
+    for (PageWidget *widget : std::as_const(page_widgets))
+        widget->reset(page_pixel_size(widget->page_index));
+    return true;
 }
 
 // The layout places new placeholders only through posted layout requests
@@ -104,11 +125,16 @@ void PDFViewer::settle_document_layout()
 
 void PDFViewer::clear_document_layout()
 {
+    // Items leave from the front; the widgets are deleted last first, because
+    // each deletion of a shown widget walks the siblings above it.
+    QList<QWidget *> leaving;
     while (QLayoutItem *item = document_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            widget->deleteLater();
+            leaving.append(widget);
         delete item;
     }
+    for (auto it = leaving.crbegin(); it != leaving.crend(); ++it)
+        (*it)->deleteLater();
     page_widgets.clear();
 }
 

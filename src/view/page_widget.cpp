@@ -4,18 +4,21 @@
 #include <QVBoxLayout>
 
 PageWidget::PageWidget(int page_index_, QSize size, QWidget *parent)
-    : QFrame(parent), page_index(page_index_), label(new QLabel)
+    : QFrame(parent), page_index(page_index_), label(new QLabel(this))
 {
     setObjectName(QStringLiteral("PageFrame"));
-    setFrameShape(QFrame::NoFrame);
+    // A new frame already has no frame; setting it again makes the style
+    // measure the frame, which thousands of placeholders feel.
+    if (frameShape() != QFrame::NoFrame)
+        setFrameShape(QFrame::NoFrame);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     label->setText(label_text());
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumSize(size);
     label->setFixedSize(size);
-    label->setStyleSheet(
-        QStringLiteral("background: #ffffff; color: #777777; border: 1px solid #e5e5ea; border-radius: 10px;"));
+    // The label's white look comes from the window's sheet (its placeholder rule),
+    // so that no label parses a sheet of its own or is restyled apart.
     layout->addWidget(label, 0, Qt::AlignCenter);
 }
 
@@ -25,6 +28,14 @@ void PageWidget::set_page_size(QSize size)
 {
     label->setMinimumSize(size);
     label->setFixedSize(size);
+}
+
+void PageWidget::reset(QSize size)
+{
+    // A release may have emptied the label without a key; that needs its text too.
+    if (rendered_key || label->text().isEmpty())
+        clear_pixmap();
+    set_page_size(size);
 }
 
 void PageWidget::clear_pixmap()

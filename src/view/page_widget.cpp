@@ -35,6 +35,7 @@ void PageWidget::reset(QSize size)
     // A release may have emptied the label without a key; that needs its text too.
     if (rendered_key || label->text().isEmpty())
         clear_pixmap();
+    failed_key.reset(); // a new placeholder tries its page again
     set_page_size(size);
 }
 

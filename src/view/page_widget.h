@@ -19,7 +19,8 @@ public:
     void set_page_size(QSize size);
     void clear_pixmap();
     void set_pixmap(const QPixmap &pixmap, const RenderKey &key);
-    // Back to the state of a new placeholder of this size: no image, the label text.
+    // Back to the state of a new placeholder of this size: no image, the label
+    // text, no remembered failure.
     void reset(QSize size);
 
     const int page_index;

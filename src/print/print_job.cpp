@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/long_loop.h"
 #include "app/pdf_viewer.h"
 #include "print/print_options_dialog.h"
 #include "print/print_scale.h"
@@ -90,12 +91,9 @@ void PDFViewer::print_pdf()
             }
         } end_painter{painter};
 
-        bool stopped = false;
-        for (int i = 0; i < pages.size(); ++i) {
-            if (abort_requested()) {
-                stopped = true; // the window is closing: send what is drawn
-                break;
-            }
+        LongLoop sheets; // no dialog: the status bar counts the pages
+        sheets.count = static_cast<int>(pages.size());
+        const LoopEnd end = run_long_loop(*this, sheets, [&](int i) {
             const int p = pages[i];
             if (i > 0 && !printer->newPage())
                 throw std::runtime_error("Could not create a new printer page.");
@@ -121,8 +119,10 @@ void PDFViewer::print_pdf()
             image = QImage();
 
             statusBar()->showMessage(QStringLiteral("Printing page %1 of %2...").arg(p + 1).arg(page_count));
-            QApplication::processEvents();
-        }
+            return true;
+        });
+        // A closing window stops the job early: what is drawn is sent.
+        const bool stopped = end != LoopEnd::done;
         painter.end();
         if (!stopped)
             statusBar()->showMessage(QStringLiteral("Print job sent."));

@@ -2,11 +2,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QStatusBar>
 
-#include <memory>
-
+#include "app/long_loop.h"
 #include "app/pdf_viewer.h"
 
 namespace {
@@ -63,33 +61,20 @@ void PDFViewer::run_search()
     search_text = query;
 
     try {
-        std::unique_ptr<QProgressDialog> progress;
-        if (page_count > SEARCH_PROGRESS_THRESHOLD) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Searching text..."),
-                                                         QStringLiteral("Cancel"), 0, page_count, this);
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(500);
-        }
-        for (int i = 0; i < page_count; ++i) {
-            if (progress) {
-                progress->setValue(i);
-                if (progress->wasCanceled())
-                    break;
-            }
-            // A close of the window is waiting: keep what was found and let it run.
-            if (abort_requested())
-                break;
+        LongLoop pages;
+        pages.count = page_count;
+        pages.progress_label = QStringLiteral("Searching text...");
+        pages.progress_above = SEARCH_PROGRESS_THRESHOLD;
+        pages.events_every = SEARCH_EVENTS_EVERY;
+        run_long_loop(*this, pages, [&](int i) {
             const std::vector<QRectF> rects = doc->search(i, query);
             if (!rects.empty()) {
                 search_matches.insert(i, QVector<QRectF>(rects.begin(), rects.end()));
                 for (int k = 0; k < static_cast<int>(rects.size()); ++k)
                     search_flat.append({i, k});
             }
-            if (i % SEARCH_EVENTS_EVERY == 0)
-                QApplication::processEvents();
-        }
-        if (progress)
-            progress->setValue(page_count);
+            return true;
+        });
     } catch (const std::exception &exc) {
         show_error(QStringLiteral("Search failed"),
                    QStringLiteral("Search could not be completed.\n\nDetails: %1").arg(QString::fromUtf8(exc.what())));

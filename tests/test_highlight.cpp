@@ -1,5 +1,6 @@
 // Mapping match rectangles to image pixels, and the highlights painted into
-// rendered pages under every rotation and zoom mode.
+// rendered pages under every rotation and zoom mode. Also run at a device
+// pixel ratio of 2, where the image has device pixels and so do the highlights.
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -68,6 +69,16 @@ std::optional<QPoint> paper_inside(const QImage &plain, QRect rect)
     return std::nullopt;
 }
 
+// How many outline-coloured pixels the row at y has around x.
+int outline_run(const QImage &image, int x, int y, int reach)
+{
+    int run = 0;
+    for (int i = x - reach; i <= x + reach; ++i)
+        if (image.rect().contains(i, y) && near(image.pixelColor(i, y), CURRENT_MATCH_OUTLINE, 1))
+            ++run;
+    return run;
+}
+
 } // namespace
 
 class HighlightTest : public QObject {
@@ -79,6 +90,11 @@ class HighlightTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The second run of these tests is only worth something at the ratio it asks for.
+        const double asked = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                 ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        QCOMPARE(qApp->devicePixelRatio(), asked);
+
         // "Corner" near the top-left corner and again near the bottom-right one,
         // on a portrait page so that width and height cannot be mixed up unseen.
         FixturePage corners;
@@ -158,13 +174,15 @@ private slots:
         v->zoom_mode = mode;
         v->zoom = 0.8;
 
-        const double scale = v->page_scale(0);
+        // Compared with MuPDF's own rendering at the image's device scale.
+        const double ratio = v->view_pixel_ratio();
+        const double scale = v->page_scale(0) * ratio;
         const QImage plain = v->doc->render(0, scale, rotation).convertToFormat(QImage::Format_RGB32);
         const QImage lit = v->render_page(0).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(lit.size(), plain.size());
 
-        const QRect current = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][0], scale);
-        const QRect other = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][1], scale);
+        const QRect current = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][0], scale, ratio);
+        const QRect other = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][1], scale, ratio);
 
         // The first match sits in the expected corner of the image.
         const QPoint c = current.center();
@@ -188,6 +206,8 @@ private slots:
                  qPrintable(describe(lit.pixelColor(*inside)) + " want " + describe(want)));
         const QPoint edge(current.left(), current.center().y());
         QVERIFY2(near(lit.pixelColor(edge), CURRENT_MATCH_OUTLINE, 1), qPrintable(describe(lit.pixelColor(edge))));
+        // As thick on screen at every ratio: 2 logical pixels.
+        QCOMPARE(outline_run(lit, edge.x(), edge.y(), 4 * int(ratio)), int(CURRENT_MATCH_OUTLINE_WIDTH * ratio));
 
         // The other match: yellow, no outline.
         const auto other_inside = paper_inside(plain, other);
@@ -216,12 +236,13 @@ private slots:
         auto v = open_viewer(corners_pdf);
         search_for(*v, "Corner");
         v->current_search_index = current_index;
-        const double scale = v->page_scale(0);
+        const double ratio = v->view_pixel_ratio();
+        const double scale = v->page_scale(0) * ratio;
         const QImage plain = v->doc->render(0, scale, 0).convertToFormat(QImage::Format_RGB32);
         const QImage lit = v->render_page(0).toImage().convertToFormat(QImage::Format_RGB32);
         const bool expected[] = {first_orange, second_orange};
         for (int k = 0; k < 2; ++k) {
-            const QRect r = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][k], scale);
+            const QRect r = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][k], scale, ratio);
             const QPoint p = *paper_inside(plain, r);
             const QColor fill = expected[k] ? CURRENT_MATCH_FILL : MATCH_FILL;
             QVERIFY2(near(lit.pixelColor(p), blended(Qt::white, fill)), qPrintable(QString::number(k)));
@@ -239,16 +260,19 @@ private slots:
         QVERIFY2(second.width() * 0.25 < 2 && second.height() * 0.25 < 2,
                  qPrintable(QStringLiteral("not thin enough: %1 x %2").arg(second.width()).arg(second.height())));
 
-        const QImage plain = v->doc->render(0, 0.25, 0).convertToFormat(QImage::Format_RGB32);
+        // Two logical pixels each way: twice that many device pixels at ratio 2.
+        const double ratio = v->view_pixel_ratio();
+        const int side = int(MIN_HIGHLIGHT_SIDE * ratio);
+        const QImage plain = v->doc->render(0, 0.25 * ratio, 0).convertToFormat(QImage::Format_RGB32);
         const QImage lit = v->render_page(0).toImage().convertToFormat(QImage::Format_RGB32);
         // Only the second (yellow, unoutlined) match is in the lower half.
         const int half = lit.height() / 2;
         int count = 0;
         const QRect changed = changed_box(plain.copy(0, half, plain.width(), plain.height() - half),
                                           lit.copy(0, half, lit.width(), lit.height() - half), &count);
-        QCOMPARE(changed.size(), QSize(2, 2));
-        QCOMPARE(count, 4);
-        QCOMPARE(changed.translated(0, half), v->pdf_rect_to_pixmap_rect(0, second, 0.25));
+        QCOMPARE(changed.size(), QSize(side, side));
+        QCOMPARE(count, side * side);
+        QCOMPARE(changed.translated(0, half), v->pdf_rect_to_pixmap_rect(0, second, 0.25 * ratio, ratio));
     }
 
     void reduced_render_scale_carries_the_highlights()
@@ -256,13 +280,17 @@ private slots:
         auto v = open_viewer(huge_pdf);
         v->zoom = 1.5; // 9000 x 9000 pixels asked for: more than one image may hold
         search_for(*v, "Corner");
-        const double asked = v->page_scale(0);
+        // The bound counts device pixels.
+        const double ratio = v->view_pixel_ratio();
+        const double asked = v->page_scale(0) * ratio;
         const double drawn = bounded_render_scale(v->doc->page_rect(0), asked);
         QVERIFY(drawn < asked);
         const QImage lit = v->render_page(0).toImage();
         QVERIFY(lit.width() < int(6000 * asked));
+        QVERIFY(double(lit.width()) * lit.height() <= MAX_RENDER_PIXELS);
         const QImage plain = v->doc->render(0, drawn, 0);
-        const QRect current = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][0], drawn);
+        QCOMPARE(lit.size(), plain.size());
+        const QRect current = v->pdf_rect_to_pixmap_rect(0, v->search_matches[0][0], drawn, ratio);
         const QRect ink = ink_box(plain, current.adjusted(-20, -20, 20, 20));
         QVERIFY(!ink.isEmpty());
         QVERIFY(current.adjusted(-1, -1, 1, 1).contains(ink));

@@ -153,6 +153,8 @@ public:
     QSize page_pixel_size(int page_index);
     QPixmap render_page(int page_index);
     RenderKey render_key(int page_index);
+    // Device pixels per logical pixel where the pages are shown.
+    double view_pixel_ratio() const;
     void refresh_view();
     bool reuse_placeholders();
     void clear_document_layout();
@@ -186,7 +188,8 @@ public:
     void previous_match();
     void update_search_count_label();
     void paint_search_highlights(QPixmap &pixmap, int page_index, double scale);
-    QRect pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale);
+    // scale is in image pixels; the least side grows with the image's pixel ratio.
+    QRect pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale, double pixel_ratio = 1);
 
     // ---- printing --------------------------------------------------------
     void print_pdf();
@@ -246,6 +249,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

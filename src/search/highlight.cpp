@@ -18,7 +18,8 @@ int truncate_to_int(double v) { return static_cast<int>(std::clamp(std::trunc(v)
 
 } // namespace
 
-QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale)
+QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale,
+                              int min_side)
 {
     const double w = page.width;
     const double h = page.height;
@@ -45,13 +46,14 @@ QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const Q
     }
 
     return QRect(truncate_to_int(rx0 * scale), truncate_to_int(ry0 * scale),
-                 std::max(MIN_HIGHLIGHT_SIDE, truncate_to_int((rx1 - rx0) * scale)),
-                 std::max(MIN_HIGHLIGHT_SIDE, truncate_to_int((ry1 - ry0) * scale)));
+                 std::max(min_side, truncate_to_int((rx1 - rx0) * scale)),
+                 std::max(min_side, truncate_to_int((ry1 - ry0) * scale)));
 }
 
-QRect PDFViewer::pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale)
+QRect PDFViewer::pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale, double pixel_ratio)
 {
-    return ::pdf_rect_to_pixmap_rect(doc->page_rect(page_index), rotation, rect, scale);
+    return ::pdf_rect_to_pixmap_rect(doc->page_rect(page_index), rotation, rect, scale,
+                                     truncate_to_int(MIN_HIGHLIGHT_SIDE * pixel_ratio));
 }
 
 void PDFViewer::paint_search_highlights(QPixmap &pixmap, int page_index, double scale)
@@ -64,16 +66,20 @@ void PDFViewer::paint_search_highlights(QPixmap &pixmap, int page_index, double 
     if (current_search_index >= 0 && current_search_index < search_flat.size())
         current = search_flat.at(current_search_index);
 
+    // scale maps to the image's device pixels; undo the painter's own scaling
+    // by the pixmap's ratio so that is what it addresses.
+    const double ratio = pixmap.devicePixelRatio();
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(1 / ratio, 1 / ratio);
     const QVector<QRectF> &rects = *found;
     for (int k = 0; k < rects.size(); ++k) {
-        const QRect target = pdf_rect_to_pixmap_rect(page_index, rects.at(k), scale);
+        const QRect target = pdf_rect_to_pixmap_rect(page_index, rects.at(k), scale, ratio);
         const bool is_current = current && *current == std::pair(page_index, k);
         painter.fillRect(target, is_current ? CURRENT_MATCH_FILL : MATCH_FILL);
         if (is_current) {
             // The brush stays at none, so only the outline is drawn.
-            painter.setPen(QPen(CURRENT_MATCH_OUTLINE, CURRENT_MATCH_OUTLINE_WIDTH));
+            painter.setPen(QPen(CURRENT_MATCH_OUTLINE, CURRENT_MATCH_OUTLINE_WIDTH * ratio));
             painter.drawRect(target);
         }
     }

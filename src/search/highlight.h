@@ -17,5 +17,7 @@ inline constexpr int MIN_HIGHLIGHT_SIDE = 2;
 // Maps rect (page points, unrotated) on a page of the given size to pixels of
 // the image that MuPDF renders at scale, pre-rotated clockwise by rotation.
 // Edges and sizes are truncated toward zero; width and height come from the
-// scaled extent, never below MIN_HIGHLIGHT_SIDE.
-QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale);
+// scaled extent, never below min_side (MIN_HIGHLIGHT_SIDE times the image's
+// pixel ratio, so the least highlight looks the same on every screen).
+QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale,
+                              int min_side = MIN_HIGHLIGHT_SIDE);

@@ -39,20 +39,24 @@ QSize PDFViewer::page_pixel_size(int page_index)
 
 RenderKey PDFViewer::render_key(int page_index)
 {
-    return make_render_key(page_index, page_scale(page_index), rotation, search_text, current_search_index);
+    return make_render_key(page_index, page_scale(page_index), rotation, search_text, current_search_index,
+                           view_pixel_ratio());
 }
 
 QPixmap PDFViewer::render_page(int page_index)
 {
     const double scale = page_scale(page_index);
-    const RenderKey key = make_render_key(page_index, scale, rotation, search_text, current_search_index);
+    const double ratio = view_pixel_ratio();
+    const RenderKey key = make_render_key(page_index, scale, rotation, search_text, current_search_index, ratio);
     if (auto hit = pixmap_cache.take_hit(key))
         return *hit;
 
-    // A huge page is drawn at the largest scale within budget; highlights follow that scale.
-    const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale);
+    // Drawn in device pixels so a HiDPI screen shows it sharp; a huge page is
+    // drawn at the largest scale within budget, and highlights follow that scale.
+    const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale * ratio);
     QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation, {page_render_budget}),
                                         Qt::NoFormatConversion);
+    pixmap.setDevicePixelRatio(ratio);
     if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
         paint_search_highlights(pixmap, page_index, drawn_scale);
     pixmap_cache.insert(key, pixmap);

@@ -11,6 +11,9 @@ struct RenderKey {
     int rotation = 0;
     QString search_text;
     int current_search_index = -1;
+    // Device pixels per logical pixel of the widget showing the image: moving
+    // the window to a screen of another ratio makes every image out of date.
+    double pixel_ratio = 1; // rounded like scale
 
     bool operator==(const RenderKey &) const = default;
 };
@@ -19,7 +22,8 @@ struct RenderKey {
 inline double round_render_scale(double scale) { return std::round(scale * 1000.0) / 1000.0; }
 
 inline RenderKey make_render_key(int page_index, double scale, int rotation, const QString &search_text,
-                                 int current_search_index)
+                                 int current_search_index, double pixel_ratio = 1)
 {
-    return RenderKey{page_index, round_render_scale(scale), rotation, search_text, current_search_index};
+    return RenderKey{page_index, round_render_scale(scale), rotation, search_text, current_search_index,
+                     round_render_scale(pixel_ratio)};
 }

@@ -16,5 +16,7 @@ inline constexpr double THUMBNAIL_MAX_PIXELS = 1'000'000.0;
 // Pixels per point; a page narrower than one point is drawn at scale 90.
 inline double thumbnail_scale(double page_width) { return THUMBNAIL_WIDTH / std::max(1.0, page_width); }
 
-// The thumbnail of one page, or an empty icon when the page cannot be drawn.
-QIcon thumbnail_icon(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits = {});
+// The thumbnail of one page for a list of the given device pixel ratio, or an
+// empty icon when the page cannot be drawn.
+QIcon thumbnail_icon(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits = {},
+                     double pixel_ratio = 1);

@@ -38,7 +38,9 @@ void PDFViewer::load_thumbnails()
         // A window close asked for meanwhile ends the generation with the rows made so far.
         if (abort_requested() || !doc)
             break;
-        auto *item = new QListWidgetItem(thumbnail_icon(*doc, i, {thumbnail_render_budget}), QString::number(i + 1));
+        auto *item = new QListWidgetItem(
+            thumbnail_icon(*doc, i, {thumbnail_render_budget}, thumbnail_list->devicePixelRatioF()),
+            QString::number(i + 1));
         item->setTextAlignment(Qt::AlignCenter);
         thumbnail_list->addItem(item);
         QApplication::processEvents();

@@ -73,46 +73,13 @@ check metainfo_validates metainfo
 # The installed copy, started from another folder, opens a PDF and finds its
 # own assets: the window icon comes from share/tovirapdf/assets.
 mkdir -p "$work/home" "$work/elsewhere"
-python3 - "$work/elsewhere/installed.pdf" <<'PY'
-import sys
-stream = b"BT /F1 24 Tf 72 700 Td (Installed) Tj ET"
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length " + str(len(stream)).encode() + b" >>\nstream\n" + stream + b"\nendstream",
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-out = b"%PDF-1.4\n"
-offs = []
-for i, o in enumerate(objs, 1):
-    offs.append(len(out))
-    out += str(i).encode() + b" 0 obj\n" + o + b"\nendobj\n"
-x = len(out)
-out += b"xref\n0 " + str(len(objs) + 1).encode() + b"\n0000000000 65535 f \n"
-for o in offs:
-    out += b"%010d 00000 n \n" % o
-out += b"trailer\n<< /Size " + str(len(objs) + 1).encode() + b" /Root 1 0 R >>\nstartxref\n" + str(x).encode() + b"\n%%EOF\n"
-open(sys.argv[1], "wb").write(out)
-PY
+python3 "$here/tools/one_page_pdf.py" "$work/elsewhere/installed.pdf" Installed
 cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
-started() {
-  cd "$work/elsewhere" && HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
-    exe=$1; closer=$2
-    "$exe" installed.pdf &
-    pid=$!
-    win=$(timeout 20 xdotool search --sync --name "^ToviraPDF - installed.pdf\$" | head -n 1) || true
-    if [ -z "$win" ]; then echo "window not found"; kill $pid; wait $pid; exit 3; fi
-    sleep 0.5
-    icon=$(xprop -id "$win" _NET_WM_ICON | head -c 200)
-    case "$icon" in *"_NET_WM_ICON(CARDINAL) = "*) ;; *) echo "no window icon: $icon"; kill $pid; wait $pid; exit 4;; esac
-    "$closer" "$win"
-    set +e
-    timeout 10 tail --pid=$pid -f /dev/null
-    wait $pid
-    code=$?
-    echo "exit code $code"
-    exit $code
-  ' _ "$prefix/bin/tovirapdf" "$work/wm_close"
-}
+started() (
+  cd "$work/elsewhere" &&
+    HOME="$work/home" CHECK_WINDOW="$here/tools/has_window_icon.sh" xvfb-run -a -s "-screen 0 1400x1000x24" \
+    bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - installed.pdf" "$prefix/bin/tovirapdf" installed.pdf
+)
 check installed_copy_opens_a_pdf_with_its_icon started
 
 echo "$passed passed, $failures failed"

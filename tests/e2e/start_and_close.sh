@@ -13,36 +13,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
 mkdir -p "$work/home" "$work/docs"
-python3 - "$work/home" "$work/docs" <<'PY'
-import sys, zlib
-# A minimal one-page PDF; written here so this script needs nothing else.
-home, docs = sys.argv[1], sys.argv[2]
-def pdf(text):
-    stream = b"BT /F1 24 Tf 72 700 Td (" + text.encode() + b") Tj ET"
-    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-            b"<< /Length " + str(len(stream)).encode() + b" >>\nstream\n" + stream + b"\nendstream",
-            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-    out = b"%PDF-1.4\n"
-    offs = []
-    for i, o in enumerate(objs, 1):
-        offs.append(len(out))
-        out += str(i).encode() + b" 0 obj\n" + o + b"\nendobj\n"
-    x = len(out)
-    out += b"xref\n0 " + str(len(objs) + 1).encode() + b"\n0000000000 65535 f \n"
-    for o in offs:
-        out += b"%010d 00000 n \n" % o
-    out += b"trailer\n<< /Size " + str(len(objs) + 1).encode() + b" /Root 1 0 R >>\nstartxref\n" + str(x).encode() + b"\n%%EOF\n"
-    return out
-open(home + "/REPORT.PDF", "wb").write(pdf("Report"))
-open(home + "/second.pdf", "wb").write(pdf("Second"))
-open(home + "/notes.txt", "w").write("not a pdf")
-# The same name in the home folder and in the folder the program starts from.
-open(home + "/both.pdf", "wb").write(pdf("Home copy"))
-open(docs + "/both.pdf", "wb").write(pdf("Docs copy"))
-open(docs + "/with space.pdf", "wb").write(pdf("Spaced"))
-PY
+# The same name both.pdf in the home folder and in the folder the program starts from.
+python3 "$here/tools/one_page_pdf.py" "$work/home/REPORT.PDF" Report "$work/home/second.pdf" Second \
+  "$work/home/both.pdf" "Home copy" "$work/docs/both.pdf" "Docs copy" "$work/docs/with space.pdf" Spaced
+echo "not a pdf" >"$work/home/notes.txt"
 
 failures=0
 passed=0
@@ -56,21 +30,8 @@ fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 run_case() {
   local name=$1 title=$2; shift 2
   local log="$work/$name.log"
-  (cd "${START_DIR:-.}" && HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
-    exe=$1; title=$2; closer=$3; shift 3
-    "$exe" "$@" &
-    pid=$!
-    win=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1) || true
-    if [ -z "$win" ]; then echo "window \"$title\" not found"; kill $pid; wait $pid; exit 3; fi
-    sleep 0.5
-    "$closer" "$win"
-    set +e
-    timeout 10 tail --pid=$pid -f /dev/null
-    wait $pid
-    code=$?
-    echo "exit code $code"
-    exit $code
-  ' _ "${PROGRAM:-$exe}" "$title" "$work/wm_close" "$@") >"$log" 2>&1 && rc=0 || rc=$?
+  (cd "${START_DIR:-.}" && HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" \
+    bash "$here/tools/open_and_close.sh" "$work/wm_close" "$title" "${PROGRAM:-$exe}" "$@") >"$log" 2>&1 && rc=0 || rc=$?
   if [ "$rc" -eq 0 ] && [ -n "${EXPECT_OPENED:-}" ]; then
     opened=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0])' \
       "$work/home/.tovira_pdf_viewer/recent_files.json" 2>&1) || true

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -424,9 +425,9 @@ void TestPrintJob::document_commands_between_pages_are_held_off()
         if (m == QLatin1String("Printing page 1 of 3...") && !fired) {
             fired = true;
             QTimer::singleShot(0, v.get(), [&] {
-                v->close_current_file();
-                v->print_pdf();
-                v->open_pdf(other);
+                activate_shortcut(*v, "Ctrl+W");
+                v->print_button->click();
+                drop_files(*v, {other});
             });
         }
     });

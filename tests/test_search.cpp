@@ -360,10 +360,10 @@ private slots:
                 if (!dlg || dlg->value() != 150 || tries)
                     return;
                 ++tries;
-                v->close_current_file();
-                v->open_pdf(words_pdf);
+                activate_shortcut(*v, "Ctrl+W");
+                drop_files(*v, {words_pdf});
                 v->search_box->setText("alpha");
-                v->run_search(); // a second search inside the first
+                v->search_button->click(); // a second search inside the first
             });
             search_for(*v, "Page");
         }

@@ -1,6 +1,7 @@
 // Opening, closing and releasing documents, and the start-up state of the window.
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,73 @@ private slots:
         QCOMPARE(v->open_button->width(), 78);
         QCOMPARE(v->recent_file_path, QDir(test_home()).filePath(".tovira_pdf_viewer/recent_files.json"));
         QVERIFY(QFileInfo(QDir(test_home()).filePath(".tovira_pdf_viewer")).isDir());
+    }
+
+    void top_bar_holds_its_controls_in_order()
+    {
+        auto v = make_viewer();
+        // Class, object name, text (placeholder of the search box), tooltip, fixed width; spacing rows give only a width.
+        struct Row {
+            const char *kind;
+            QString name, text, tooltip;
+            int width;
+        };
+        const QList<Row> expected{
+            {"QPushButton", "", "Open", "Open PDF (Ctrl+O)", 78},
+            {"QPushButton", "", "Print", "Print PDF (Ctrl+P)", 68},
+            {"QPushButton", "", "More  \u25be", "More tools", 86},
+            {"spacing", "", "", "", 8},
+            {"QPushButton", "", "\u2039", "Previous page", 42},
+            {"QPushButton", "", "\u203a", "Next page", 42},
+            {"QSpinBox", "", "1", "Page number", 70},
+            {"QLabel", "CounterLabel", "/ 0", "", -1},
+            {"spacing", "", "", "", 4},
+            {"QPushButton", "", "\u2212", "Zoom out", 42},
+            {"QPushButton", "", "100%", "Reset zoom", 58},
+            {"QPushButton", "", "+", "Zoom in", 42},
+            {"QPushButton", "", "Fit Width", "Fit page to width", 82},
+            {"QLineEdit", "", "Search PDF...", "", -1},
+            {"QPushButton", "", "Find", "Find text", 58},
+            {"QPushButton", "", "\u2039", "Previous search result", 36},
+            {"QPushButton", "", "\u203a", "Next search result", 36},
+            {"QLabel", "CounterLabel", "0", "", -1},
+        };
+        QHBoxLayout *layout = v->top_bar_layout;
+        QCOMPARE(layout->count(), int(expected.size()));
+        for (int i = 0; i < layout->count(); ++i) {
+            const Row &row = expected[i];
+            QLayoutItem *item = layout->itemAt(i);
+            if (QString(row.kind) == "spacing") {
+                QVERIFY2(item->spacerItem(), qPrintable(QString::number(i)));
+                QCOMPARE(item->spacerItem()->sizeHint().width(), row.width);
+                continue;
+            }
+            QWidget *w = item->widget();
+            QVERIFY2(w && QString(w->metaObject()->className()) == row.kind, qPrintable(QString::number(i)));
+            QCOMPARE(w->objectName(), row.name);
+            QCOMPARE(w->toolTip(), row.tooltip);
+            if (auto *button = qobject_cast<QPushButton *>(w)) {
+                QCOMPARE(button->text(), row.text);
+                QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            } else if (auto *label = qobject_cast<QLabel *>(w)) {
+                QCOMPARE(label->text(), row.text);
+            } else if (auto *box = qobject_cast<QLineEdit *>(w)) {
+                QCOMPARE(box->placeholderText(), row.text);
+                QVERIFY(box->isClearButtonEnabled());
+                QCOMPARE(box->minimumWidth(), 120);
+                QCOMPARE(box->maximumWidth(), 230);
+                QCOMPARE(layout->stretch(i), 1);
+            } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
+                QCOMPARE(spin->text(), row.text);
+                QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+            }
+            if (row.width > 0) {
+                QCOMPARE(w->minimumWidth(), row.width);
+                QCOMPARE(w->maximumWidth(), row.width);
+            }
+        }
+        QCOMPARE(v->total_pages_label->minimumWidth(), 42);
+        QCOMPARE(v->search_count_label->minimumWidth(), 38);
     }
 
     void open_shows_pages_status_and_title()

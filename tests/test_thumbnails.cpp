@@ -295,10 +295,10 @@ private slots:
             if (!fired && v->doc && v->thumbnail_list->count() == 3) {
                 fired = true;
                 opened = v->doc.get();
-                v->close_current_file();
-                v->open_pdf(pdf3);
-                v->open_recent_file(pdf3);
-                v->open_file_dialog();
+                activate_shortcut(*v, "Ctrl+W");
+                drop_files(*v, {pdf3});
+                v->recent_menu->actions().first()->trigger();
+                v->open_button->click();
             }
         });
         v->open_pdf(pdf30);
@@ -346,7 +346,7 @@ private slots:
         EveryPass meddle([&] {
             if (!fired && v->thumbnail_list->count() == 2) {
                 fired = true;
-                v->close_current_file();
+                activate_shortcut(*v, "Ctrl+W");
             }
         });
         v->load_thumbnails();

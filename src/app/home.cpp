@@ -102,7 +102,8 @@ void PDFViewer::show_home()
     open_cta->setObjectName(QStringLiteral("PrimaryCTA"));
     open_cta->setMinimumHeight(42);
     open_cta->setMinimumWidth(160);
-    connect(open_cta, &QPushButton::clicked, this, &PDFViewer::open_file_dialog, Qt::QueuedConnection);
+    connect(
+        open_cta, &QPushButton::clicked, this, [this] { run<&PDFViewer::open_file_dialog>(); }, Qt::QueuedConnection);
     cta_row->addWidget(open_cta);
     card_layout->addLayout(cta_row);
 
@@ -122,7 +123,7 @@ void PDFViewer::show_home()
             button->setObjectName(QStringLiteral("RecentFileButton"));
             button->setToolTip(path);
             connect(
-                button, &QPushButton::clicked, this, [this, path] { open_recent_file(path); }, Qt::QueuedConnection);
+                button, &QPushButton::clicked, this, [this, path] { run<&PDFViewer::open_recent_file>(path); }, Qt::QueuedConnection);
             recent_layout->addWidget(button);
         }
         card_layout->addWidget(recent_box);
@@ -154,8 +155,6 @@ QLabel *PDFViewer::make_home_chip(const QString &text)
 
 void PDFViewer::open_recent_file(const QString &path)
 {
-    if (is_busy())
-        return;
     if (QFileInfo::exists(path)) {
         open_pdf(path);
         return;

@@ -34,14 +34,15 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     PDFViewer window;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &PDFViewer::release_all_resources);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.run<&PDFViewer::release_all_resources>(); });
     // Open roomy enough for the whole top bar, within the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(window.size().expandedTo(QSize(1280, 860)).boundedTo(screen->availableSize()));
     window.show();
 
     if (const auto path = document_argument(QApplication::arguments(), start_dir))
-        window.open_pdf(*path);
+        window.run<&PDFViewer::open_pdf>(*path);
 
     return QApplication::exec();
 }

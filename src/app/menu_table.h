@@ -6,19 +6,24 @@
 
 #include <array>
 #include <span>
+#include <type_traits>
 
 #include "app/pdf_viewer.h"
 
 namespace menu_table {
 
-// Wires an entry to its command. Connecting the member function itself (not a
-// lambda) passes the entry's new check state on to commands that take it and
-// keeps sender() valid inside the command.
+// Wires an entry to its command, run through the command boundary. Commands
+// that take a flag get the entry's new check state.
 using Connector = void (*)(PDFViewer *viewer, QAction *action);
 
 template <auto Command> void run(PDFViewer *viewer, QAction *action)
 {
-    QObject::connect(action, &QAction::triggered, viewer, Command);
+    QObject::connect(action, &QAction::triggered, viewer, [viewer](bool checked) {
+        if constexpr (std::is_invocable_v<decltype(Command), PDFViewer *, bool>)
+            viewer->run<Command>(checked);
+        else
+            viewer->run<Command>();
+    });
 }
 
 enum class Kind {
@@ -113,16 +118,16 @@ inline constexpr std::array MORE_MENU{
 
 struct Theme {
     const char *name;
-    void (PDFViewer::*select)();
+    Connector select;
 };
 
 // Both Theme menus list the themes in this order.
 inline constexpr std::array THEMES{
-    Theme{"Light", &PDFViewer::set_light_theme},       Theme{"Dark", &PDFViewer::set_dark_theme},
-    Theme{"Aqua", &PDFViewer::set_aqua_theme},         Theme{"Graphite", &PDFViewer::set_graphite_theme},
-    Theme{"Midnight", &PDFViewer::set_midnight_theme}, Theme{"Forest", &PDFViewer::set_forest_theme},
-    Theme{"Sunset", &PDFViewer::set_sunset_theme},     Theme{"Royal", &PDFViewer::set_royal_theme},
-    Theme{"System", &PDFViewer::set_system_theme},
+    Theme{"Light", run<&PDFViewer::set_light_theme>},       Theme{"Dark", run<&PDFViewer::set_dark_theme>},
+    Theme{"Aqua", run<&PDFViewer::set_aqua_theme>},         Theme{"Graphite", run<&PDFViewer::set_graphite_theme>},
+    Theme{"Midnight", run<&PDFViewer::set_midnight_theme>}, Theme{"Forest", run<&PDFViewer::set_forest_theme>},
+    Theme{"Sunset", run<&PDFViewer::set_sunset_theme>},     Theme{"Royal", run<&PDFViewer::set_royal_theme>},
+    Theme{"System", run<&PDFViewer::set_system_theme>},
 };
 
 } // namespace menu_table

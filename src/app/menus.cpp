@@ -57,7 +57,7 @@ void PDFViewer::build_menus()
                     const QString name = QString::fromUtf8(theme.name);
                     auto *action = new QAction(name, this);
                     action->setCheckable(true);
-                    connect(action, &QAction::triggered, this, theme.select);
+                    theme.select(this, action);
                     menu->addAction(action);
                     theme_actions.insert(name, action);
                 }
@@ -90,8 +90,7 @@ void PDFViewer::build_more_menu()
         case Kind::ThemeSubmenu:
             more_theme_menu = new QMenu(QString::fromUtf8(entry.text), this);
             for (const menu_table::Theme &theme : menu_table::THEMES)
-                connect(more_theme_menu->addAction(QString::fromUtf8(theme.name)), &QAction::triggered, this,
-                        theme.select);
+                theme.select(this, more_theme_menu->addAction(QString::fromUtf8(theme.name)));
             more_menu->addMenu(more_theme_menu);
             break;
         case Kind::Command: {

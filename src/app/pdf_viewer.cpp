@@ -21,8 +21,10 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <new>
 
 #include "app/paths.h"
+#include "app/top_bar_table.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 
@@ -80,91 +82,54 @@ void PDFViewer::build_ui()
     top_bar_layout->setContentsMargins(10, 8, 10, 8);
     top_bar_layout->setSpacing(8);
 
-    open_button = make_top_button(QStringLiteral("Open"), QStringLiteral("Open PDF (Ctrl+O)"), 78);
-    connect(open_button, &QPushButton::clicked, this, &PDFViewer::open_file_dialog);
-    top_bar_layout->addWidget(open_button);
-
-    print_button = make_top_button(QStringLiteral("Print"), QStringLiteral("Print PDF (Ctrl+P)"), 68);
-    connect(print_button, &QPushButton::clicked, this, &PDFViewer::print_pdf);
-    top_bar_layout->addWidget(print_button);
-
-    build_more_menu();
-
-    more_button = new QPushButton(QStringLiteral("More  ▾"));
-    more_button->setToolTip(QStringLiteral("More tools"));
-    more_button->setCursor(Qt::PointingHandCursor);
-    more_button->setFixedWidth(86);
-    connect(more_button, &QPushButton::clicked, this, &PDFViewer::show_more_menu);
-    top_bar_layout->addWidget(more_button);
-
-    top_bar_layout->addSpacing(8);
-
-    prev_button = make_top_button(QStringLiteral("‹"), QStringLiteral("Previous page"), 42);
-    connect(prev_button, &QPushButton::clicked, this, &PDFViewer::previous_page);
-    top_bar_layout->addWidget(prev_button);
-
-    next_button = make_top_button(QStringLiteral("›"), QStringLiteral("Next page"), 42);
-    connect(next_button, &QPushButton::clicked, this, &PDFViewer::next_page);
-    top_bar_layout->addWidget(next_button);
-
-    page_spin = new QSpinBox;
-    page_spin->setMinimum(1);
-    page_spin->setMaximum(1);
-    page_spin->setValue(1);
-    page_spin->setToolTip(QStringLiteral("Page number"));
-    page_spin->setFixedWidth(70);
-    page_spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    page_spin->setAlignment(Qt::AlignCenter);
-    connect(page_spin, &QSpinBox::editingFinished, this, &PDFViewer::jump_to_spin_page);
-    top_bar_layout->addWidget(page_spin);
-
-    total_pages_label = new QLabel(QStringLiteral("/ 0"));
-    total_pages_label->setObjectName(QStringLiteral("CounterLabel"));
-    total_pages_label->setMinimumWidth(42);
-    top_bar_layout->addWidget(total_pages_label);
-
-    top_bar_layout->addSpacing(4);
-
-    zoom_out_button = make_top_button(QStringLiteral("−"), QStringLiteral("Zoom out"), 42);
-    connect(zoom_out_button, &QPushButton::clicked, this, &PDFViewer::zoom_out);
-    top_bar_layout->addWidget(zoom_out_button);
-
-    zoom_reset_button = make_top_button(QStringLiteral("100%"), QStringLiteral("Reset zoom"), 58);
-    connect(zoom_reset_button, &QPushButton::clicked, this, &PDFViewer::reset_zoom);
-    top_bar_layout->addWidget(zoom_reset_button);
-
-    zoom_in_button = make_top_button(QStringLiteral("+"), QStringLiteral("Zoom in"), 42);
-    connect(zoom_in_button, &QPushButton::clicked, this, &PDFViewer::zoom_in);
-    top_bar_layout->addWidget(zoom_in_button);
-
-    fit_width_button = make_top_button(QStringLiteral("Fit Width"), QStringLiteral("Fit page to width"), 82);
-    connect(fit_width_button, &QPushButton::clicked, this, &PDFViewer::fit_width);
-    top_bar_layout->addWidget(fit_width_button);
-
-    search_box = new QLineEdit;
-    search_box->setPlaceholderText(QStringLiteral("Search PDF..."));
-    search_box->setClearButtonEnabled(true);
-    search_box->setMinimumWidth(120);
-    search_box->setMaximumWidth(230);
-    connect(search_box, &QLineEdit::returnPressed, this, &PDFViewer::run_search);
-    top_bar_layout->addWidget(search_box, 1);
-
-    search_button = make_top_button(QStringLiteral("Find"), QStringLiteral("Find text"), 58);
-    connect(search_button, &QPushButton::clicked, this, &PDFViewer::run_search);
-    top_bar_layout->addWidget(search_button);
-
-    search_prev_button = make_top_button(QStringLiteral("‹"), QStringLiteral("Previous search result"), 36);
-    connect(search_prev_button, &QPushButton::clicked, this, &PDFViewer::previous_match);
-    top_bar_layout->addWidget(search_prev_button);
-
-    search_next_button = make_top_button(QStringLiteral("›"), QStringLiteral("Next search result"), 36);
-    connect(search_next_button, &QPushButton::clicked, this, &PDFViewer::next_match);
-    top_bar_layout->addWidget(search_next_button);
-
-    search_count_label = new QLabel(QStringLiteral("0"));
-    search_count_label->setObjectName(QStringLiteral("CounterLabel"));
-    search_count_label->setMinimumWidth(38);
-    top_bar_layout->addWidget(search_count_label);
+    for (const top_bar_table::Control &row : top_bar_table::TOP_BAR) {
+        using top_bar_table::Kind;
+        const QString text = QString::fromUtf8(row.text);
+        QWidget *control = nullptr;
+        int stretch = 0;
+        switch (row.kind) {
+        case Kind::Spacing:
+            top_bar_layout->addSpacing(row.width);
+            continue;
+        case Kind::MoreButton:
+            build_more_menu();
+            [[fallthrough]];
+        case Kind::Button:
+            control = make_top_button(text, QString::fromUtf8(row.tooltip), row.width);
+            break;
+        case Kind::PageBox: {
+            auto *box = new QSpinBox;
+            box->setRange(1, 1);
+            box->setValue(1);
+            box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            box->setAlignment(Qt::AlignCenter);
+            box->setFixedWidth(row.width);
+            box->setToolTip(QString::fromUtf8(row.tooltip));
+            control = box;
+            break;
+        }
+        case Kind::Counter: {
+            auto *label = new QLabel(text);
+            label->setMinimumWidth(row.width);
+            control = label;
+            break;
+        }
+        case Kind::SearchBox: {
+            auto *box = new QLineEdit;
+            box->setPlaceholderText(text);
+            box->setClearButtonEnabled(true);
+            box->setMinimumWidth(row.width);
+            box->setMaximumWidth(top_bar_table::SEARCH_BOX_MAX_WIDTH);
+            control = box;
+            stretch = 1; // the search box takes the room the buttons leave
+            break;
+        }
+        }
+        if (row.object_name)
+            control->setObjectName(QString::fromUtf8(row.object_name));
+        row.install(this, control);
+        top_bar_layout->addWidget(control, stretch);
+    }
 
     main_layout->addWidget(top_bar);
 
@@ -175,7 +140,8 @@ void PDFViewer::build_ui()
     thumbnail_list->setIconSize(QSize(90, 126));
     // Every row has the same icon box; without this each added thumbnail re-measures all rows.
     thumbnail_list->setUniformItemSizes(true);
-    connect(thumbnail_list, &QListWidget::currentRowChanged, this, &PDFViewer::thumbnail_clicked);
+    connect(thumbnail_list, &QListWidget::currentRowChanged, this,
+            [this](int row) { run<&PDFViewer::thumbnail_clicked>(row); });
     splitter->addWidget(thumbnail_list);
 
     scroll_area = new PDFScrollArea(*this);
@@ -183,7 +149,7 @@ void PDFViewer::build_ui()
     scroll_area->setObjectName(QStringLiteral("PDFScrollArea"));
     scroll_area->setFrameShape(QFrame::NoFrame);
     connect(scroll_area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int) { schedule_visible_update(); });
+            [this](int) { run<&PDFViewer::schedule_visible_update>(); });
 
     document_container = new QWidget;
     document_layout = new QVBoxLayout(document_container);
@@ -198,11 +164,11 @@ void PDFViewer::build_ui()
 
     render_timer = new QTimer(this);
     render_timer->setSingleShot(true);
-    connect(render_timer, &QTimer::timeout, this, &PDFViewer::update_visible_pages);
+    connect(render_timer, &QTimer::timeout, this, [this] { run<&PDFViewer::update_visible_pages>(); });
 
     resize_timer = new QTimer(this);
     resize_timer->setSingleShot(true);
-    connect(resize_timer, &QTimer::timeout, this, &PDFViewer::refresh_view);
+    connect(resize_timer, &QTimer::timeout, this, [this] { run<&PDFViewer::refresh_view>(); });
 }
 
 void PDFViewer::set_document_ui_enabled(bool enabled)
@@ -223,6 +189,40 @@ void PDFViewer::show_error(const QString &title, const QString &message)
     box.exec();
 }
 
+// ---- the command boundary ----------------------------------------------------
+
+void PDFViewer::run_command(bool ignored_while_busy, const std::function<void()> &command)
+{
+    if (ignored_while_busy && is_busy())
+        return;
+    try {
+        command();
+    } catch (const std::bad_alloc &) {
+        report_command_failure(QStringLiteral("There is not enough memory."));
+    } catch (const std::exception &exc) {
+        report_command_failure(QString::fromUtf8(exc.what()));
+    } catch (...) {
+        report_command_failure(QStringLiteral("unknown error"));
+    }
+}
+
+void PDFViewer::report_command_failure(const QString &details)
+{
+    const QString message = QStringLiteral("The command could not be completed.\n\nDetails: %1").arg(details);
+    // The dialog runs its own event loop, in which timers may fail again:
+    // those go to the status bar rather than stacking dialogs.
+    if (reporting_failure_) {
+        statusBar()->showMessage(message.simplified());
+        return;
+    }
+    reporting_failure_ = true;
+    try {
+        show_error(QStringLiteral("Command failed"), message);
+    } catch (...) {
+    }
+    reporting_failure_ = false;
+}
+
 // ---- long operations and shutdown -------------------------------------------
 
 PDFViewer::BusyScope::BusyScope(PDFViewer *viewer) : viewer_(viewer) { ++viewer_->busy_depth_; }
@@ -235,7 +235,7 @@ PDFViewer::BusyScope::~BusyScope()
         QTimer::singleShot(0, viewer_, [viewer] {
             if (viewer) {
                 viewer->close_pending_ = false;
-                viewer->close();
+                viewer->run_command(false, [&] { viewer->close(); });
             }
         });
     }

@@ -222,6 +222,18 @@ public:
     bool on_windows = false;
 #endif
 
+    // ---- the command boundary ----------------------------------------------
+    // Every button, menu entry, key, drop, timer and event handler runs its
+    // command through run<&PDFViewer::command>(args...). A command that
+    // releases or replaces the document, or runs a long loop of its own, is
+    // ignored while a long operation is running (see ignored_while_busy
+    // below the class); any failure stops the command and is reported in
+    // the error dialog instead of leaving the slot.
+    template <auto Command, typename... Args> void run(Args &&...args);
+    // The boundary itself, for the few entry points that run a short step
+    // rather than a named command.
+    void run_command(bool ignored_while_busy, const std::function<void()> &command);
+
     // ---- long operations -------------------------------------------------
     // One rule for every operation that processes events inside itself:
     // while one runs, commands that would release or replace the document are
@@ -254,6 +266,24 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void report_command_failure(const QString &details);
+
     int busy_depth_ = 0;
     bool close_pending_ = false;
+    bool reporting_failure_ = false;
 };
+
+// The commands that release or replace the document, or process events in a
+// long loop of their own: while a long operation runs they are ignored.
+template <auto Command> inline constexpr bool ignored_while_busy = false;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::open_file_dialog> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::open_pdf> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::open_recent_file> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::close_current_file> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::run_search> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::print_pdf> = true;
+
+template <auto Command, typename... Args> void PDFViewer::run(Args &&...args)
+{
+    run_command(ignored_while_busy<Command>, [&] { (this->*Command)(std::forward<Args>(args)...); });
+}

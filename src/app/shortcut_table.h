@@ -7,31 +7,35 @@
 
 namespace shortcut_table {
 
+// Runs a command through the command boundary.
+using Command = void (*)(PDFViewer &viewer);
+template <auto Member> void command(PDFViewer &viewer) { viewer.run<Member>(); }
+
 struct Shortcut {
     const char *sequence; // given to QKeySequence as written
-    void (PDFViewer::*command)();
+    Command command;
 };
 
 inline constexpr std::array SHORTCUTS{
-    Shortcut{"Ctrl+O", &PDFViewer::open_file_dialog},
-    Shortcut{"Ctrl+L", &PDFViewer::open_file_dialog},
-    Shortcut{"Ctrl+P", &PDFViewer::print_pdf},
-    Shortcut{"Ctrl+W", &PDFViewer::close_current_file},
-    Shortcut{"Ctrl+F", &PDFViewer::focus_search_box},
-    Shortcut{"Ctrl+G", &PDFViewer::focus_page_box},
-    Shortcut{"Ctrl++", &PDFViewer::zoom_in},
-    Shortcut{"Ctrl+=", &PDFViewer::zoom_in},
-    Shortcut{"Ctrl+-", &PDFViewer::zoom_out},
-    Shortcut{"Ctrl+0", &PDFViewer::reset_zoom},
-    Shortcut{"Ctrl+1", &PDFViewer::fit_page},
-    Shortcut{"Ctrl+2", &PDFViewer::fit_width},
-    Shortcut{"Ctrl+R", &PDFViewer::rotate_page},
-    Shortcut{"Ctrl+D", &PDFViewer::toggle_dark_mode},
-    Shortcut{"F11", &PDFViewer::toggle_fullscreen},
-    Shortcut{"PgDown", &PDFViewer::next_page},
-    Shortcut{"PgUp", &PDFViewer::previous_page},
-    Shortcut{"Home", &PDFViewer::go_first_page},
-    Shortcut{"End", &PDFViewer::go_last_page},
+    Shortcut{"Ctrl+O", command<&PDFViewer::open_file_dialog>},
+    Shortcut{"Ctrl+L", command<&PDFViewer::open_file_dialog>},
+    Shortcut{"Ctrl+P", command<&PDFViewer::print_pdf>},
+    Shortcut{"Ctrl+W", command<&PDFViewer::close_current_file>},
+    Shortcut{"Ctrl+F", command<&PDFViewer::focus_search_box>},
+    Shortcut{"Ctrl+G", command<&PDFViewer::focus_page_box>},
+    Shortcut{"Ctrl++", command<&PDFViewer::zoom_in>},
+    Shortcut{"Ctrl+=", command<&PDFViewer::zoom_in>},
+    Shortcut{"Ctrl+-", command<&PDFViewer::zoom_out>},
+    Shortcut{"Ctrl+0", command<&PDFViewer::reset_zoom>},
+    Shortcut{"Ctrl+1", command<&PDFViewer::fit_page>},
+    Shortcut{"Ctrl+2", command<&PDFViewer::fit_width>},
+    Shortcut{"Ctrl+R", command<&PDFViewer::rotate_page>},
+    Shortcut{"Ctrl+D", command<&PDFViewer::toggle_dark_mode>},
+    Shortcut{"F11", command<&PDFViewer::toggle_fullscreen>},
+    Shortcut{"PgDown", command<&PDFViewer::next_page>},
+    Shortcut{"PgUp", command<&PDFViewer::previous_page>},
+    Shortcut{"Home", command<&PDFViewer::go_first_page>},
+    Shortcut{"End", command<&PDFViewer::go_last_page>},
 };
 
 // The reference lists what a user presses, which is not the same as the

@@ -28,7 +28,7 @@ void PDFViewer::setup_shortcuts()
         // Application-wide so the keys work wherever the focus is in the window;
         // a modal dialog still blocks them.
         shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, this, row.command);
+        connect(shortcut, &QShortcut::activated, this, [this, run = row.command] { run(*this); });
         shortcut_actions.append(shortcut);
     }
 }

@@ -49,8 +49,6 @@ template <typename F> void ignoring_failures(F &&step)
 
 void PDFViewer::open_file_dialog()
 {
-    if (is_busy())
-        return;
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open PDF"), QDir::homePath(),
                                                       QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
     if (!path.isEmpty())
@@ -59,8 +57,6 @@ void PDFViewer::open_file_dialog()
 
 void PDFViewer::open_pdf(const QString &raw_path)
 {
-    if (is_busy())
-        return;
     BusyScope busy(this);
 
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(raw_path));
@@ -192,8 +188,6 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
 
 void PDFViewer::close_current_file()
 {
-    if (is_busy())
-        return;
     if (!doc) {
         ignoring_failures([&] { statusBar()->showMessage(QStringLiteral("No PDF is currently open.")); });
         return;
@@ -218,6 +212,6 @@ void PDFViewer::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    open_pdf(path);
+    run<&PDFViewer::open_pdf>(path);
     event->acceptProposedAction();
 }

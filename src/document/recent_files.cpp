@@ -127,7 +127,7 @@ void PDFViewer::update_recent_menu()
     for (const QString &path : recent_files.mid(0, MAX_RECENT_FILES)) {
         QAction *entry = recent_menu->addAction(QFileInfo(path).fileName());
         entry->setToolTip(path);
-        connect(entry, &QAction::triggered, this, [this, path] { open_pdf(path); });
+        connect(entry, &QAction::triggered, this, [this, path] { run<&PDFViewer::open_pdf>(path); });
     }
 }
 

@@ -35,7 +35,7 @@ std::unique_ptr<QPrinter> make_printer(const QString &name)
 
 void PDFViewer::print_pdf()
 {
-    if (!doc || is_busy())
+    if (!doc)
         return;
     // Events run between pages while the painter is active; nothing may
     // release the document meanwhile.

@@ -38,7 +38,7 @@ void step_match(PDFViewer &v, int delta)
 
 void PDFViewer::run_search()
 {
-    if (!doc || is_busy())
+    if (!doc)
         return;
     const QString query = search_box->text().trimmed();
 

@@ -91,10 +91,10 @@ void PDFViewer::refresh_view()
     document_layout->activate();
 
     if (continuous_mode) {
-        QTimer::singleShot(0, this, [this] { scroll_to_page(current_page); });
-        QTimer::singleShot(40, this, &PDFViewer::update_visible_pages);
+        QTimer::singleShot(0, this, [this] { run<&PDFViewer::scroll_to_page>(current_page); });
+        QTimer::singleShot(40, this, [this] { run<&PDFViewer::update_visible_pages>(); });
     } else {
-        QTimer::singleShot(10, this, &PDFViewer::update_visible_pages);
+        QTimer::singleShot(10, this, [this] { run<&PDFViewer::update_visible_pages>(); });
     }
     update_page_controls();
 }

@@ -25,7 +25,7 @@ bool text_is_being_edited()
 void PDFViewer::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && isFullScreen()) {
-        toggle_fullscreen();
+        run<&PDFViewer::toggle_fullscreen>();
         event->accept();
         return;
     }
@@ -52,7 +52,7 @@ void PDFViewer::keyReleaseEvent(QKeyEvent *event)
         scroll_area->viewport()->setCursor(Qt::ClosedHandCursor);
     } else {
         scroll_area->viewport()->unsetCursor();
-        update_page_controls();
+        run<&PDFViewer::update_page_controls>();
     }
     event->accept();
 }

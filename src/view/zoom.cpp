@@ -70,9 +70,10 @@ void PDFViewer::zoom_by_wheel(int wheel_delta)
     zoom = wheel_zoom(page_scale(current_page), wheel_delta);
     refresh_view();
     if (continuous_mode) {
-        QTimer::singleShot(WHEEL_GO_TO_PAGE_DELAY_MS, this, [this, remembered_page] { go_to_page(remembered_page); });
+        QTimer::singleShot(WHEEL_GO_TO_PAGE_DELAY_MS, this,
+                           [this, remembered_page] { run<&PDFViewer::go_to_page>(remembered_page); });
         QTimer::singleShot(WHEEL_RESTORE_SCROLL_DELAY_MS, this, [this, remembered_offset] {
-            scroll_area->verticalScrollBar()->setValue(remembered_offset);
+            run_command(false, [&] { scroll_area->verticalScrollBar()->setValue(remembered_offset); });
         });
     }
 }

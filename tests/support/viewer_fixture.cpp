@@ -1,7 +1,11 @@
 #include "viewer_fixture.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -37,6 +41,32 @@ void search_for(PDFViewer &viewer, const QString &query)
 {
     viewer.search_box->setText(query);
     viewer.run_search();
+}
+
+void activate_shortcut(PDFViewer &viewer, const QString &sequence)
+{
+    const QKeySequence keys(sequence);
+    for (QShortcut *shortcut : viewer.shortcut_actions) {
+        if (shortcut->key() == keys) {
+            emit shortcut->activated();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no shortcut " + sequence));
+}
+
+void drop_files(PDFViewer &viewer, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    // The toolkit delivers a drop only after the drag has entered.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewer, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewer, &drop);
 }
 
 void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers)

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,12 @@ QString status_text(const PDFViewer &viewer);
 
 // Types the query into the search box and runs the search.
 void search_for(PDFViewer &viewer, const QString &query);
+
+// Presses one of the window's shortcuts ("Ctrl+W"), as its key would.
+void activate_shortcut(PDFViewer &viewer, const QString &sequence);
+
+// Drops local files on the window, as a file manager would.
+void drop_files(PDFViewer &viewer, const QStringList &paths);
 
 // A wheel turn as the toolkit delivers it to the middle of the page area.
 void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers);

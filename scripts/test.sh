@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then the fuzz targets and the Windows check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,6 +35,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVIRA_SANITIZE=ON
+
+# The readers of outside input (page ranges, the recent-files file, PDFs)
+# under clang's libFuzzer, a bounded number of runs each.
+if ! bash scripts/fuzz.sh; then
+  status=1
+fi
 
 # The Windows half of the registration layer: cross-compiled and run under wine.
 if ! bash scripts/check-windows.sh; then

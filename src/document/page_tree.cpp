@@ -47,7 +47,7 @@ bool is_pages_node(fz_context *ctx, pdf_obj *node)
 
 class TreeWalk {
 public:
-    TreeWalk(fz_context *ctx, int limit) : ctx_(ctx), limit_(limit) {}
+    explicit TreeWalk(fz_context *ctx) : ctx_(ctx) {}
     ~TreeWalk()
     {
         for (const Frame &frame : stack_)
@@ -61,7 +61,9 @@ public:
         if (!call(ctx_, [&] { return pdf_is_dict(ctx_, root); }) || !first_visit(root))
             return 0;
         push_kids_of(root);
-        while (!stack_.empty() && pages_ < limit_) {
+        // The whole tree, past the claim too: the check below must see every
+        // node that MuPDF's lookup could descend into.
+        while (!stack_.empty()) {
             Frame &top = stack_.back();
             if (top.next >= top.length) {
                 pdf_drop_obj(ctx_, top.kids);
@@ -71,6 +73,12 @@ public:
             const int i = top.next++;
             pdf_obj *kids = top.kids;
             pdf_obj *kid = call(ctx_, [&] { return pdf_array_get(ctx_, kids, i); });
+            // MuPDF 1.21 looks a page up by descending from node to node; when
+            // the page it lands on is null inside a node written inline (not an
+            // object of its own), it tries that node again for ever. Such a
+            // tree is refused before any page is looked up.
+            if (!kid && top.inline_node)
+                throw MupdfError("damaged page tree: an inline page tree node lists a null page");
             // Each object once: a shared node or array, a cycle, or a page listed
             // twice adds nothing more, so the walk never outgrows the file.
             if (!first_visit(kid))
@@ -88,11 +96,17 @@ private:
         pdf_obj *kids;
         int length;
         int next;
+        bool inline_node; // the node holding these kids is not an object of its own
     };
+
+    int object_number(pdf_obj *obj)
+    {
+        return call(ctx_, [&] { return pdf_is_indirect(ctx_, obj) ? pdf_to_num(ctx_, obj) : 0; });
+    }
 
     bool first_visit(pdf_obj *obj)
     {
-        const int num = call(ctx_, [&] { return pdf_is_indirect(ctx_, obj) ? pdf_to_num(ctx_, obj) : 0; });
+        const int num = object_number(obj);
         return num <= 0 || seen_.insert(num).second;
     }
 
@@ -106,12 +120,11 @@ private:
         // and drop the objects MuPDF had cached.
         if (length > 0) {
             stack_.reserve(stack_.size() + 1);
-            stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0});
+            stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0, object_number(node) <= 0});
         }
     }
 
     fz_context *ctx_;
-    const int limit_;
     int pages_ = 0;
     std::unordered_set<int> seen_;
     std::vector<Frame> stack_;
@@ -129,7 +142,7 @@ int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed)
     pdf_obj *root = call(ctx, [&] {
         return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(Pages));
     });
-    const int held = TreeWalk(ctx, claimed).count(root);
+    const int held = TreeWalk(ctx).count(root);
     if (held >= claimed)
         return claimed;
     // Pages claimed beyond those held are shown with a default size, as long

@@ -17,7 +17,9 @@ namespace mupdf {
 // lie, and only the pages held count. A claim below zero gives 0; other
 // formats count their pages from their content and keep their claim. The
 // walk visits every object at most once, so its cost is bounded by the
-// file's content. Throws MupdfError.
+// file's content. A tree that MuPDF's own page lookup would loop on for ever
+// (a null page inside a node written inline) is refused: throws MupdfError,
+// as for any other failure.
 int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed);
 
 } // namespace mupdf

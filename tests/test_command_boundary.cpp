@@ -28,16 +28,6 @@ Q_DECLARE_METATYPE(Trigger)
 
 namespace {
 
-QAction *menu_entry(PDFViewer &v, const QString &menu, const QString &text)
-{
-    for (QAction *bar_item : v.menuBar()->actions())
-        if (bar_item->text() == menu && bar_item->menu())
-            for (QAction *entry : bar_item->menu()->actions())
-                if (entry->text() == text)
-                    return entry;
-    return nullptr;
-}
-
 const QString FAILED_TEXT = QStringLiteral("The command could not be completed.\n\nDetails: %1");
 
 } // namespace

@@ -1,21 +1,114 @@
 // Damaged and hostile files through the viewer: a page that cannot be drawn
 // or measured costs that page only, a page that draws too slowly gives up
 // after its budget, and the viewer carries on.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "print/print_options_dialog.h"
+#include "print_queue.h"
 #include "raw_pdf.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
 
 using std::chrono::milliseconds;
+
+namespace {
+
+// Every command a user can give an open document, each through the entry point a user would use.
+struct Step {
+    const char *name;
+    std::function<void(PDFViewer &)> run;
+};
+
+std::vector<Step> page_commands()
+{
+    return {
+        {"next page", [](PDFViewer &v) { v.next_button->click(); }},
+        {"previous page", [](PDFViewer &v) { v.prev_button->click(); }},
+        {"last page", [](PDFViewer &v) { activate_shortcut(v, "End"); }},
+        {"first page", [](PDFViewer &v) { activate_shortcut(v, "Home"); }},
+        {"page down", [](PDFViewer &v) { activate_shortcut(v, "PgDown"); }},
+        {"page up", [](PDFViewer &v) { activate_shortcut(v, "PgUp"); }},
+        {"page box",
+         [](PDFViewer &v) {
+             v.page_spin->setValue(v.page_spin->maximum());
+             emit v.page_spin->editingFinished();
+         }},
+        {"thumbnail click", [](PDFViewer &v) { v.thumbnail_list->setCurrentRow(v.thumbnail_list->count() - 1); }},
+        {"scroll to the end",
+         [](PDFViewer &v) { v.scroll_area->verticalScrollBar()->setValue(v.scroll_area->verticalScrollBar()->maximum()); }},
+    };
+}
+
+std::vector<Step> every_command()
+{
+    std::vector<Step> steps{
+        {"zoom in", [](PDFViewer &v) { v.zoom_in_button->click(); }},
+        {"zoom out", [](PDFViewer &v) { v.zoom_out_button->click(); }},
+        {"Ctrl+wheel", [](PDFViewer &v) { send_wheel(v, QPoint(0, 120), Qt::ControlModifier); }},
+        {"fit width", [](PDFViewer &v) { v.fit_width_button->click(); }},
+        {"fit page", [](PDFViewer &v) { activate_shortcut(v, "Ctrl+1"); }},
+        {"window resize in a fit mode", [](PDFViewer &v) { v.resize(v.size() + QSize(30, 0)); }},
+        {"reset zoom", [](PDFViewer &v) { v.zoom_reset_button->click(); }},
+    };
+    for (int i = 0; i < 4; ++i)
+        steps.push_back({"rotate", [](PDFViewer &v) { activate_shortcut(v, "Ctrl+R"); }});
+    const Step toggle_mode{"view mode",
+                           [](PDFViewer &v) { menu_entry(v, "View", "Single Page / Continuous")->trigger(); }};
+    steps.push_back(toggle_mode);
+    for (const Step &step : page_commands())
+        steps.push_back(step);
+    steps.push_back(toggle_mode);
+    for (const Step &step : page_commands())
+        steps.push_back(step);
+    steps.push_back({"search", [](PDFViewer &v) {
+                         v.search_box->setText("Page");
+                         v.search_button->click();
+                     }});
+    steps.push_back({"next match", [](PDFViewer &v) { v.search_next_button->click(); }});
+    steps.push_back({"previous match", [](PDFViewer &v) { v.search_prev_button->click(); }});
+    steps.push_back({"sidebar off and on", [](PDFViewer &v) {
+                         menu_entry(v, "View", "Sidebar")->trigger();
+                         menu_entry(v, "View", "Sidebar")->trigger();
+                     }});
+    steps.push_back({"thumbnails again", [](PDFViewer &v) { v.load_thumbnails(); }});
+    steps.push_back({"document info", [](PDFViewer &v) { menu_entry(v, "More", "Document Info")->trigger(); }});
+    steps.push_back({"print", [](PDFViewer &v) { v.print_button->click(); }});
+    return steps;
+}
+
+// Closes every dialog: the print dialog sends the job to the test queue, the rest are acknowledged.
+void answer_every_dialog(DialogWatcher &watcher)
+{
+    for (int i = 0; i < 40; ++i) {
+        watcher.push([](QWidget *w) {
+            if (auto *print = qobject_cast<PrintOptionsDialog *>(w)) {
+                print->printer_combo->setCurrentIndex(print->printer_combo->findText(test_printer_name()));
+                print->accept();
+                return;
+            }
+            DialogWatcher::accept()(w);
+        });
+    }
+}
+
+} // namespace
 
 class DamagedFilesTest : public QObject {
     Q_OBJECT
@@ -30,6 +123,65 @@ class DamagedFilesTest : public QObject {
     static bool shows_image(const PageWidget *w) { return !w->label->pixmap().isNull(); }
 
 private slots:
+    void initTestCase()
+    {
+        QString why;
+        if (!ensure_test_queue(&why))
+            QFAIL(qPrintable(why));
+    }
+
+    void every_command_survives_a_damaged_file_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const DamagedPdf &pdf : damaged_pdfs())
+            QTest::newRow(qPrintable(pdf.name)) << pdf.bytes;
+    }
+    void every_command_survives_a_damaged_file()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path =
+            write_file(dir.filePath(unique_job_token("damaged") + ".pdf"), bytes);
+        auto v = viewer();
+        v->thumbnail_render_budget = milliseconds(500);
+        v->page_render_budget = milliseconds(1000);
+        DialogWatcher watcher;
+        answer_every_dialog(watcher);
+        drop_files(*v, {path});
+        pump_events(100);
+        // Damage that MuPDF repairs or that costs single pages only: the file opens.
+        QVERIFY2(v->doc, qPrintable(status_text(*v)));
+        QCOMPARE(v->file_path, QDir::cleanPath(path));
+
+        QStringList messages;
+        connect(v->statusBar(), &QStatusBar::messageChanged, v.get(), [&](const QString &m) { messages << m; });
+        for (const Step &step : every_command()) {
+            step.run(*v);
+            pump_events(60);
+            // Nothing reached the command boundary: each command handled its file on its own terms.
+            for (const SeenDialog &seen : watcher.seen) {
+                QVERIFY2(seen.title != "Command failed", qPrintable(QString(step.name) + ": " + seen.text));
+                if (seen.title == "Search failed")
+                    QVERIFY(seen.text.startsWith("Search could not be completed.\n\nDetails: "));
+            }
+        }
+        // Printing ended one of the two ways the print job knows, never silently.
+        bool print_failed = false;
+        for (const SeenDialog &seen : watcher.seen)
+            if (seen.title == "Print failed")
+                print_failed = seen.text.startsWith("The PDF could not be printed.\n\nDetails: ");
+        QVERIFY2(print_failed || messages.contains("Print job sent."), qPrintable(messages.join(" | ")));
+        QVERIFY(v->doc);
+
+        // And a good file opens as usual afterwards.
+        const QString good = dir.filePath("good.pdf");
+        write_pdf(good, uniform_pages(3));
+        drop_files(*v, {good});
+        pump_events(150);
+        QCOMPARE(v->page_count, 3);
+        QCOMPARE(v->windowTitle(), QString("ToviraPDF - good.pdf"));
+        QVERIFY(v->page_widgets.front()->rendered_key.has_value());
+    }
+
     void undrawable_page_keeps_its_label_and_the_band_goes_on()
     {
         const QString path = write_file(dir.filePath("page4.pdf"), pdf_with_undrawable_page(10, 3));
@@ -82,6 +234,64 @@ private slots:
         QVERIFY(!shows_image(v->page_widgets[0]));
         QCOMPARE(v->page_widgets[0]->failed_key, std::optional(v->render_key(0)));
         QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
+    }
+
+    void open_failing_after_takeover_leaves_the_home_page()
+    {
+        const QString pdf3 = dir.filePath("three.pdf");
+        write_pdf(pdf3, uniform_pages(3));
+        auto v = viewer();
+        v->open_pdf(pdf3); // a document open before, to show that nothing of either stays
+        pump_events(50);
+        // The file becomes unreadable while it is being opened, after the viewer took it over.
+        bool pulled = false;
+        EveryPass pull([&] {
+            if (!pulled && v->doc && v->doc->page_count() == 3 && v->thumbnail_list->count() == 1) {
+                pulled = true;
+                v->doc->close();
+            }
+        });
+        DialogWatcher watcher; // closes every dialog
+        v->open_pdf(pdf3);
+        QVERIFY(pulled);
+        // The opening reports last; the sidebar's move to page 1 inside it failed first, as its own command.
+        QVERIFY(!watcher.seen.empty());
+        QCOMPARE(watcher.seen.back().title, QString("Cannot open PDF"));
+        QCOMPARE(watcher.seen.back().text,
+                 QString("The PDF may be corrupted, unsupported, encrypted, or unavailable.\n\nDetails: document is closed"));
+        for (size_t i = 0; i + 1 < watcher.seen.size(); ++i)
+            QCOMPARE(watcher.seen[i].title, QString("Command failed"));
+        const size_t reported = watcher.seen.size();
+        QCOMPARE(status_text(*v), QString("Failed to open PDF."));
+        pump_events(100);
+
+        // The same state as a fresh window whose open found no file.
+        auto fresh = viewer();
+        fresh->open_pdf(dir.filePath("missing.pdf"));
+        QCOMPARE(watcher.seen.size(), reported + 1);
+        for (PDFViewer *w : {v.get(), fresh.get()}) {
+            QVERIFY(!w->doc);
+            QVERIFY(w->file_path.isEmpty());
+            QCOMPARE(w->page_count, 0);
+            QCOMPARE(w->current_page, 0);
+            QVERIFY(w->page_widgets.isEmpty());
+            QCOMPARE(w->windowTitle(), QString("ToviraPDF"));
+            QVERIFY(!w->print_button->isEnabled());
+            QVERIFY(w->thumbnail_list->isHidden());
+            QCOMPARE(w->thumbnail_list->count(), 0);
+            QCOMPARE(w->total_pages_label->text(), QString("/ 0"));
+            QCOMPARE(w->page_spin->maximum(), 1);
+            QCOMPARE(w->search_count_label->text(), QString("0"));
+            QVERIFY(w->search_text.isEmpty() && w->search_flat.isEmpty());
+            QVERIFY(w->pixmap_cache.empty());
+            QVERIFY(w->document_container->findChild<QWidget *>("HomeCard"));
+        }
+        // Commands find no document and do nothing; a new open works.
+        v->zoom_in_button->click();
+        v->open_pdf(pdf3);
+        pump_events(100);
+        QCOMPARE(v->page_count, 3);
+        QCOMPARE(watcher.seen.size(), reported + 1);
     }
 };
 

@@ -126,6 +126,12 @@ void PDFViewer::open_pdf(const QString &raw_path)
         setWindowTitle(QStringLiteral("%1 - %2").arg(APP_NAME, name));
         statusBar()->showMessage(QStringLiteral("Opened %1").arg(name));
     } catch (const std::exception &exc) {
+        // Taken over but never fully shown: rather than leave it half-open, it
+        // goes as a close would take it.
+        if (doc) {
+            release_pdf_resources(true);
+            show_home();
+        }
         show_error(QStringLiteral("Cannot open PDF"),
                    QStringLiteral("The PDF may be corrupted, unsupported, encrypted, or unavailable.\n\nDetails: %1")
                        .arg(QString::fromUtf8(exc.what())));

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QShortcut>
 #include <QUrl>
@@ -53,6 +55,22 @@ void activate_shortcut(PDFViewer &viewer, const QString &sequence)
         }
     }
     QFAIL(qPrintable("no shortcut " + sequence));
+}
+
+QAction *menu_entry(PDFViewer &viewer, const QString &menu, const QString &text)
+{
+    QList<QAction *> entries;
+    if (menu == QLatin1String("More")) {
+        entries = viewer.more_menu->actions();
+    } else {
+        for (QAction *bar_item : viewer.menuBar()->actions())
+            if (bar_item->text() == menu && bar_item->menu())
+                entries = bar_item->menu()->actions();
+    }
+    for (QAction *entry : entries)
+        if (entry->text() == text)
+            return entry;
+    return nullptr;
 }
 
 void drop_files(PDFViewer &viewer, const QStringList &paths)

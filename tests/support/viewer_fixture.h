@@ -30,6 +30,9 @@ void search_for(PDFViewer &viewer, const QString &query);
 // Presses one of the window's shortcuts ("Ctrl+W"), as its key would.
 void activate_shortcut(PDFViewer &viewer, const QString &sequence);
 
+// The entry of a menu-bar menu ("View") or of the More menu ("More") by its text; null if none.
+QAction *menu_entry(PDFViewer &viewer, const QString &menu, const QString &text);
+
 // Drops local files on the window, as a file manager would.
 void drop_files(PDFViewer &viewer, const QStringList &paths);
 

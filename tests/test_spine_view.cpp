@@ -237,6 +237,41 @@ private slots:
         QCOMPARE(v->statusBar()->currentMessage(), QString("Page 21 of 60 | 114% | Continuous"));
     }
 
+    void band_and_nearest_page_match_a_walk_over_every_page()
+    {
+        // Pages of uneven sizes so that positions are irregular; at each scroll
+        // value the update must pick what a walk over all placeholders picks.
+        QTemporaryDir here;
+        std::vector<FixturePage> pages = uniform_pages(30);
+        for (int i = 0; i < 30; ++i) {
+            pages[size_t(i)].width = 200 + (i * 137) % 500;
+            pages[size_t(i)].height = 150 + (i * 311) % 900;
+        }
+        const QString path = here.filePath("uneven.pdf");
+        write_pdf(path, pages);
+        auto v = open_viewer(path);
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        const int vh = v->scroll_area->viewport()->height();
+        for (int s = 0; s <= bar->maximum(); s += 173) {
+            bar->setValue(s);
+            v->update_visible_pages();
+            QList<int> band;
+            int nearest = -1;
+            double best = 1e18;
+            for (PageWidget *w : v->page_widgets) {
+                const double d = std::abs(w->y() + w->height() / 2.0 - (s + vh / 2.0));
+                if (d < best) {
+                    best = d;
+                    nearest = w->page_index;
+                }
+                if (w->y() + w->height() >= s - 900 && w->y() <= s + vh + 900)
+                    band << w->page_index;
+            }
+            QCOMPARE(rendered_pages(*v), band);
+            QCOMPARE(v->current_page, nearest);
+        }
+    }
+
     void scrolling_follows_through_timer()
     {
         auto v = open_viewer(long_pdf);

@@ -66,6 +66,9 @@ public:
     bool space_pan_active = false;
     bool cleanup_done = false;
     QList<PageWidget *> page_widgets;
+    // Positions in page_widgets of the placeholders the last visible update left
+    // with an image, so the next one drops what left the band without a walk.
+    QList<qsizetype> imaged_positions;
     PixmapCache pixmap_cache{MAX_PIXMAP_CACHE};
     QString search_text;
     QMap<int, QVector<QRectF>> search_matches;

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "app/pdf_viewer.h"
 #include "view/page_geometry.h"
@@ -140,6 +140,7 @@ void PDFViewer::clear_document_layout()
     for (auto it = leaving.crbegin(); it != leaving.crend(); ++it)
         (*it)->deleteLater();
     page_widgets.clear();
+    imaged_positions.clear();
 }
 
 void PDFViewer::scroll_to_page(int page_index)
@@ -168,35 +169,56 @@ void PDFViewer::update_visible_pages()
     const int band_bottom = s + v + RENDER_BAND_MARGIN;
     const double centre = s + v / 2.0;
 
-    int closest_page = current_page;
-    double closest_distance = std::numeric_limits<double>::infinity();
-    for (PageWidget *widget : page_widgets) {
-        const int y = widget->y();
-        const int h = widget->height();
-        const double distance = std::abs(y + h / 2.0 - centre);
-        if (distance < closest_distance) {
-            closest_distance = distance;
-            closest_page = widget->page_index;
-        }
-        if (y + h >= band_top && y <= band_bottom) {
-            const RenderKey key = render_key(widget->page_index);
-            if (widget->rendered_key != key && widget->failed_key != key) {
-                try {
-                    const QPixmap pixmap = render_page(widget->page_index);
-                    widget->set_page_size(page_pixel_size(widget->page_index));
-                    widget->set_pixmap(pixmap, key);
-                } catch (const std::exception &) {
-                    // A page that cannot be drawn (damaged, too slow) shows its label
-                    // only; the rest of the band goes on, and the page is not tried
-                    // again on every scroll while its key stays the same.
-                    widget->set_page_size(page_pixel_size(widget->page_index));
-                    widget->clear_pixmap();
-                    widget->failed_key = key;
-                }
+    // Placeholders are stacked in page order, so tops, bottoms and centres all
+    // grow with the position: the band and the page nearest the centre are
+    // found by bisection, and only the band is walked.
+    auto bottom = [](const PageWidget *w) { return w->y() + w->height(); };
+    auto middle = [](const PageWidget *w) { return w->y() + w->height() / 2.0; };
+    const auto first_in_band = std::partition_point(page_widgets.cbegin(), page_widgets.cend(),
+                                                    [&](const PageWidget *w) { return bottom(w) < band_top; });
+    const auto past_band = std::partition_point(first_in_band, page_widgets.cend(),
+                                                [&](const PageWidget *w) { return w->y() <= band_bottom; });
+    const auto at_or_below = std::partition_point(page_widgets.cbegin(), page_widgets.cend(),
+                                                  [&](const PageWidget *w) { return middle(w) < centre; });
+    // Of two placeholders equally far from the centre the earlier one wins.
+    auto nearest = at_or_below;
+    if (nearest == page_widgets.cend() ||
+        (nearest != page_widgets.cbegin() &&
+         std::abs(middle(*(nearest - 1)) - centre) <= std::abs(middle(*nearest) - centre)))
+        --nearest;
+    const int closest_page = (*nearest)->page_index;
+
+    // Images held outside the band are dropped; only placeholders that were
+    // given one in an earlier pass can hold one.
+    const qsizetype band_begin = first_in_band - page_widgets.cbegin();
+    const qsizetype band_end = past_band - page_widgets.cbegin();
+    for (const qsizetype position : std::as_const(imaged_positions)) {
+        if (position >= page_widgets.size() || (position >= band_begin && position < band_end))
+            continue;
+        if (page_widgets[position]->rendered_key)
+            page_widgets[position]->clear_pixmap();
+    }
+    imaged_positions.clear();
+
+    for (qsizetype position = band_begin; position < band_end; ++position) {
+        PageWidget *widget = page_widgets[position];
+        const RenderKey key = render_key(widget->page_index);
+        if (widget->rendered_key != key && widget->failed_key != key) {
+            try {
+                const QPixmap pixmap = render_page(widget->page_index);
+                widget->set_page_size(page_pixel_size(widget->page_index));
+                widget->set_pixmap(pixmap, key);
+            } catch (const std::exception &) {
+                // A page that cannot be drawn (damaged, too slow) shows its label
+                // only; the rest of the band goes on, and the page is not tried
+                // again on every scroll while its key stays the same.
+                widget->set_page_size(page_pixel_size(widget->page_index));
+                widget->clear_pixmap();
+                widget->failed_key = key;
             }
-        } else if (widget->rendered_key) {
-            widget->clear_pixmap();
         }
+        if (widget->rendered_key)
+            imaged_positions.append(position);
     }
     if (continuous_mode && closest_page != current_page) {
         current_page = closest_page;

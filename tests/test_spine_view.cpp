@@ -178,6 +178,37 @@ private slots:
         QVERIFY(!(make_render_key(3, 1.0, 0, "a", 1) == make_render_key(3, 1.0, 90, "a", 1)));
     }
 
+    void cache_is_bounded_by_bytes_above_its_floor()
+    {
+        auto key = [](int i) { return make_render_key(i, 1.0, 0, QString(), -1); };
+        const QPixmap mib(512, 512); // 1 MiB at 32 bits
+        const qint64 one = PixmapCache::image_bytes(mib);
+        QCOMPARE(one, qint64(512) * 512 * mib.depth() / 8);
+        PixmapCache cache(40, 3 * one);
+        for (int i = 0; i < 5; ++i)
+            cache.insert(key(i), mib);
+        // Oldest out first, down to the byte bound.
+        QCOMPARE(cache.keys(), (std::vector<RenderKey>{key(2), key(3), key(4)}));
+        QCOMPARE(cache.bytes(), 3 * one);
+        // A floor of band images keeps the newest ones whatever they weigh.
+        cache.set_floor(5);
+        for (int i = 5; i < 10; ++i)
+            cache.insert(key(i), mib);
+        QCOMPARE(cache.size(), 5);
+        QCOMPARE(cache.keys().front(), key(5));
+        // One image larger than the whole budget still stays: it is the one being shown.
+        cache.set_floor(0);
+        cache.insert(key(10), QPixmap(2048, 1024));
+        QCOMPARE(cache.keys(), std::vector<RenderKey>{key(10)});
+        cache.clear();
+        QCOMPARE(cache.bytes(), qint64(0));
+        // Small images: the count bound alone applies.
+        PixmapCache small(40, 1000 * one);
+        for (int i = 0; i < 50; ++i)
+            small.insert(key(i), QPixmap(4, 4));
+        QCOMPARE(small.size(), 40);
+    }
+
     void forty_first_render_evicts_oldest()
     {
         auto v = open_viewer(long_pdf);

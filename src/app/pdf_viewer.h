@@ -69,7 +69,7 @@ public:
     // Positions in page_widgets of the placeholders the last visible update left
     // with an image, so the next one drops what left the band without a walk.
     QList<qsizetype> imaged_positions;
-    PixmapCache pixmap_cache{MAX_PIXMAP_CACHE};
+    PixmapCache pixmap_cache{MAX_PIXMAP_CACHE, MAX_PIXMAP_CACHE_BYTES};
     QString search_text;
     QMap<int, QVector<QRectF>> search_matches;
     QVector<std::pair<int, int>> search_flat;

@@ -47,7 +47,7 @@ PagePtr load_page(fz_document *doc, int index)
 fz_context *context()
 {
     static fz_context *ctx = [] {
-        fz_context *c = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        fz_context *c = fz_new_context(nullptr, nullptr, MUPDF_STORE_LIMIT);
         if (!c)
             throw MupdfError("cannot create MuPDF context");
         fz_set_warning_callback(c, quiet, nullptr);
@@ -57,6 +57,11 @@ fz_context *context()
         return c;
     }();
     return ctx;
+}
+
+void empty_store()
+{
+    fz_empty_store(context());
 }
 
 Document::Document(fz_document *doc) : doc_(doc) {}

@@ -43,6 +43,13 @@ struct RenderLimits {
 // registered and MuPDF's stderr chatter silenced.
 fz_context *context();
 
+// MuPDF's cache of decoded fonts, images and objects shared by every document:
+// bounded, so that paging through a long document cannot grow it without end.
+inline constexpr size_t MUPDF_STORE_LIMIT = size_t(256) << 20;
+// Drops everything the store holds; called when a document is released, so
+// nothing of it outlives the document.
+void empty_store();
+
 // Width and height of a page in points, as MuPDF bounds it (before view rotation).
 struct PageRect {
     double width = 0;

@@ -168,6 +168,7 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
         if (doc)
             doc->close();
     });
+    ignoring_failures([] { mupdf::empty_store(); });
     doc.reset();
     file_path.clear();
     page_count = 0;

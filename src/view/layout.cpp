@@ -199,6 +199,7 @@ void PDFViewer::update_visible_pages()
             page_widgets[position]->clear_pixmap();
     }
     imaged_positions.clear();
+    pixmap_cache.set_floor(static_cast<int>(band_end - band_begin));
 
     for (qsizetype position = band_begin; position < band_end; ++position) {
         PageWidget *widget = page_widgets[position];

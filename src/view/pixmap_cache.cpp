@@ -21,14 +21,27 @@ std::optional<QPixmap> PixmapCache::take_hit(const RenderKey &key)
     return entries_.back().second;
 }
 
+qint64 PixmapCache::image_bytes(const QPixmap &pixmap)
+{
+    return qint64(pixmap.width()) * pixmap.height() * std::max(pixmap.depth(), 8) / 8;
+}
+
+void PixmapCache::erase(std::list<Entry>::iterator it)
+{
+    bytes_ -= image_bytes(it->second);
+    entries_.erase(it);
+}
+
 void PixmapCache::insert(const RenderKey &key, const QPixmap &pixmap)
 {
     auto it = find(key);
     if (it != entries_.end())
-        entries_.erase(it);
+        erase(it);
     entries_.emplace_back(key, pixmap);
-    while (static_cast<int>(entries_.size()) > capacity_)
-        entries_.pop_front();
+    bytes_ += image_bytes(pixmap);
+    while (static_cast<int>(entries_.size()) > capacity_ ||
+           (bytes_ > max_bytes_ && static_cast<int>(entries_.size()) > std::max(floor_, 1)))
+        erase(entries_.begin());
 }
 
 std::vector<RenderKey> PixmapCache::keys() const

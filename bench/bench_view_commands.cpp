@@ -78,8 +78,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
 
     std::printf("median ms of %d runs; each command includes its layout, deletions and first visible update\n", runs);
-    std::printf("%-6s %8s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "pages", "refresh", "vis upd", "zoom",
-                "bare", "rotate", "fit w", "fit p", "single", "contin", "theme", "theme2", "shown");
+    std::printf("%-6s %8s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "pages", "refresh", "vis upd", "zoom",
+                "bare", "rotate", "fit w", "fit p", "single", "contin", "dark", "light", "aqua", "shown");
     for (int pages : sizes) {
         const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
         write_pdf(path, uniform_pages(pages));
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
             bare_ms.push_back(elapsed_ms(t));
         }
 
-        std::vector<double> rotate_ms, fitw_ms, fitp_ms, single_ms, contin_ms, theme_ms, theme_back_ms;
+        std::vector<double> rotate_ms, fitw_ms, fitp_ms, single_ms, contin_ms, theme_ms, theme_back_ms, aqua_ms;
         for (int r = 0; r < runs; ++r) {
             rotate_ms.push_back(time_command(v, [&] { v.rotate_page(); }));
             fitw_ms.push_back(time_command(v, [&] { v.fit_width(); }));
@@ -136,17 +136,21 @@ int main(int argc, char **argv)
             contin_ms.push_back(time_command(v, [&] { v.toggle_view_mode(); }));
             theme_ms.push_back(time_command(v, [&] { v.toggle_dark_mode(); }));
             theme_back_ms.push_back(time_command(v, [&] { v.toggle_dark_mode(); }));
+            aqua_ms.push_back(time_command(v, [&] { v.set_theme(QStringLiteral("Aqua")); }));
+            v.set_theme(QStringLiteral("Light"));
+            pump_events(60);
         }
         // Leave the rotation where it started for the next size.
         while (v.rotation != 0)
             v.rotate_page();
 
-        std::printf("%-6d %8.1f %9.3f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6d\n", pages,
+        std::printf("%-6d %8.1f %9.3f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6d\n", pages,
                     median(refresh_ms), median(update_ms), median(zoom_ms), median(bare_ms), median(rotate_ms),
                     median(fitw_ms), median(fitp_ms), median(single_ms), median(contin_ms), median(theme_ms),
-                    median(theme_back_ms), shown);
+                    median(theme_back_ms), median(aqua_ms), shown);
         std::fflush(stdout);
     }
-    std::printf("bare: bare MuPDF renders of the pages the zoom step showed; theme: Light to Dark, theme2: back\n");
+    std::printf("bare: bare MuPDF renders of the pages the zoom step showed; single/contin: the view mode toggle "
+                "each way; dark: Light to Dark (Ctrl+D), light: back, aqua: Light to Aqua\n");
     return 0;
 }

@@ -59,14 +59,21 @@ QString PDFViewer::premium_scrollbar_style() const { return build_premium_scroll
 void PDFViewer::apply_premium_scrollbars()
 {
     const QString style = premium_scrollbar_style();
+    // Setting a sheet re-polishes every widget below it, thousands of page
+    // placeholders included, even when the text is the same; an unchanged
+    // sheet is left as it is.
+    auto own_sheet = [&style](QWidget *widget) {
+        if (widget->styleSheet() != style)
+            widget->setStyleSheet(style);
+    };
     if (scroll_area) {
         scroll_area->setFrameShape(QFrame::NoFrame);
         scroll_area->setLineWidth(0);
-        scroll_area->setStyleSheet(style);
+        own_sheet(scroll_area);
         QScrollBar *vertical = scroll_area->verticalScrollBar();
         QScrollBar *horizontal = scroll_area->horizontalScrollBar();
-        vertical->setStyleSheet(style);
-        horizontal->setStyleSheet(style);
+        own_sheet(vertical);
+        own_sheet(horizontal);
         vertical->setFixedWidth(8);
         horizontal->setFixedHeight(8);
         vertical->setContextMenuPolicy(Qt::NoContextMenu);
@@ -74,5 +81,5 @@ void PDFViewer::apply_premium_scrollbars()
     }
     // The sidebar's bars keep their natural size and their context menu.
     if (thumbnail_list)
-        thumbnail_list->setStyleSheet(style);
+        own_sheet(thumbnail_list);
 }

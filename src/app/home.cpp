@@ -30,14 +30,7 @@ void PDFViewer::show_home()
     setWindowTitle(APP_NAME);
     thumbnail_list->hide();
     set_document_ui_enabled(false);
-    {
-        const QSignalBlocker blocker(page_spin);
-        page_spin->setMaximum(1);
-        page_spin->setValue(1);
-    }
-    total_pages_label->setText(QStringLiteral("/ 0"));
-    search_box->clear();
-    search_count_label->setText(QStringLiteral("0"));
+    reset_document_controls();
     thumbnail_list->clear();
 
     auto *hero_wrap = new QWidget;
@@ -142,6 +135,18 @@ void PDFViewer::show_home()
     document_layout->addStretch(1);
 
     statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+void PDFViewer::reset_document_controls()
+{
+    {
+        // Quietly: this is no page choice of the user's.
+        const QSignalBlocker blocker(page_spin);
+        page_spin->setMaximum(1);
+        page_spin->setValue(1);
+    }
+    total_pages_label->setText(QStringLiteral("/ 0"));
+    reset_search_controls();
 }
 
 QLabel *PDFViewer::make_home_chip(const QString &text)

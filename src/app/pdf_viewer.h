@@ -124,6 +124,8 @@ public:
     QPushButton *make_top_button(const QString &text, const QString &tooltip = QString(),
                                  std::optional<int> width = std::nullopt);
     void set_document_ui_enabled(bool enabled);
+    // The top bar as it stands without a document: page box 1 of 1, "/ 0", search cleared.
+    void reset_document_controls();
     virtual void show_error(const QString &title, const QString &message);
     void release_all_resources();
     void hard_exit_after_close();
@@ -190,6 +192,10 @@ public:
     void next_match();
     void previous_match();
     void update_search_count_label();
+    // The four search fields back to no search.
+    void reset_search_state();
+    // An empty search box and the counter at "0".
+    void reset_search_controls();
     void paint_search_highlights(QPixmap &pixmap, int page_index, double scale);
     // scale is in image pixels; the least side grows with the image's pixel ratio.
     QRect pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale, double pixel_ratio = 1);

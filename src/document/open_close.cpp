@@ -104,12 +104,8 @@ void PDFViewer::open_pdf(const QString &raw_path)
         page_count = doc->page_count();
         current_page = 0;
 
-        search_text.clear();
-        search_matches.clear();
-        search_flat.clear();
-        current_search_index = -1;
-        search_box->clear();
-        search_count_label->setText(QStringLiteral("0"));
+        reset_search_state();
+        reset_search_controls();
 
         pixmap_cache.clear();
 
@@ -158,12 +154,7 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
             thumbnail_list->item(i)->setIcon(QIcon());
         thumbnail_list->clear();
     });
-    ignoring_failures([&] {
-        search_text.clear();
-        search_matches.clear();
-        search_flat.clear();
-        current_search_index = -1;
-    });
+    ignoring_failures([&] { reset_search_state(); });
     ignoring_failures([&] {
         if (doc)
             doc->close();
@@ -176,13 +167,7 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
 
     if (clear_ui) {
         ignoring_failures([&] { clear_document_layout(); });
-        ignoring_failures([&] {
-            page_spin->setMaximum(1);
-            page_spin->setValue(1);
-            total_pages_label->setText(QStringLiteral("/ 0"));
-            search_box->clear();
-            search_count_label->setText(QStringLiteral("0"));
-        });
+        ignoring_failures([&] { reset_document_controls(); });
     }
 
     ignoring_failures([&] {

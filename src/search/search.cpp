@@ -14,14 +14,6 @@ constexpr int SEARCH_PROGRESS_THRESHOLD = 30;
 // The loop lets the window repaint every this many pages.
 constexpr int SEARCH_EVENTS_EVERY = 10;
 
-void clear_search_state(PDFViewer &v)
-{
-    v.search_text.clear();
-    v.search_matches.clear();
-    v.search_flat.clear();
-    v.current_search_index = -1;
-}
-
 // Moves the current match by delta with wrap-around at both ends.
 void step_match(PDFViewer &v, int delta)
 {
@@ -43,8 +35,8 @@ void PDFViewer::run_search()
     const QString query = search_box->text().trimmed();
 
     if (query.isEmpty()) {
-        clear_search_state(*this);
-        search_count_label->setText(QStringLiteral("0"));
+        reset_search_state();
+        update_search_count_label();
         pixmap_cache.clear();
         refresh_view();
         return;
@@ -57,7 +49,7 @@ void PDFViewer::run_search()
     if (abort_requested())
         return;
 
-    clear_search_state(*this);
+    reset_search_state();
     search_text = query;
 
     try {
@@ -107,4 +99,18 @@ void PDFViewer::update_search_count_label()
     }
     search_count_label->setText(
         QStringLiteral("%1/%2").arg(current_search_index + 1).arg(search_flat.size()));
+}
+
+void PDFViewer::reset_search_state()
+{
+    search_text.clear();
+    search_matches.clear();
+    search_flat.clear();
+    current_search_index = -1;
+}
+
+void PDFViewer::reset_search_controls()
+{
+    search_box->clear();
+    search_count_label->setText(QStringLiteral("0"));
 }

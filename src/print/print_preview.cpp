@@ -24,7 +24,7 @@ void PrintPreviewWidget::set_options(const QString &paper_name_, const QString &
 
 PreviewGeometry PrintPreviewWidget::geometry_now() const
 {
-    return preview_geometry(size(), {paper_name, orientation, scale_mode, custom_percent, grayscale, center});
+    return preview_geometry(size(), *this);
 }
 
 void PrintPreviewWidget::paintEvent(QPaintEvent *event)

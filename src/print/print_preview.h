@@ -7,7 +7,8 @@
 
 #include "print/preview_geometry.h"
 
-class PrintPreviewWidget : public QFrame {
+// Its six fields are those of PreviewOptions, set together by set_options.
+class PrintPreviewWidget : public QFrame, public PreviewOptions {
     Q_OBJECT
 public:
     static inline const QMap<QString, double> &PAPER_RATIOS = ::PAPER_RATIOS;
@@ -16,13 +17,6 @@ public:
 
     void set_options(const QString &paper_name, const QString &orientation, const QString &scale_mode,
                      int custom_percent, bool grayscale, bool center);
-
-    QString paper_name = QStringLiteral("Letter");
-    QString orientation = QStringLiteral("Portrait");
-    QString scale_mode = QStringLiteral("Fit to printable area");
-    int custom_percent = 100;
-    bool grayscale = false;
-    bool center = true;
 
     PreviewGeometry geometry_now() const;
 

@@ -87,6 +87,13 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->render(d->page_count() - 1, 1.0, 0));
     }
 
+    void one_huge_path_stops_at_its_budget()
+    {
+        // One fill operation of many segments: MuPDF alone looks at the abort flag only after it.
+        auto d = mupdf::Document::open(write_file(dir.filePath("path.pdf"), many_segment_path_pdf(30000)));
+        QVERIFY_THROWS_EXCEPTION(mupdf::RenderAborted, d->render(0, 1.15, 0, {std::chrono::milliseconds(100)}));
+    }
+
     void slow_page_stops_at_its_budget_or_when_cancelled()
     {
         auto d = mupdf::Document::open(write_file(dir.filePath("slow.pdf"), slow_page_pdf()));

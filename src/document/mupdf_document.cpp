@@ -4,6 +4,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -32,6 +33,10 @@ using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
 constexpr PageRect US_LETTER{612, 792};
 // How many pages on each side a stand-in size is looked for.
 constexpr int DEFAULT_RECT_REACH = 8;
+// A watched render is drawn in about this many bands, each at least so many
+// rows high, with a look at the abort flag between two bands.
+constexpr int RENDER_BANDS = 8;
+constexpr int RENDER_BAND_MIN_ROWS = 128;
 
 PagePtr load_page(fz_document *doc, int index)
 {
@@ -273,25 +278,54 @@ QImage Document::render(int page_index, double scale, int rotation, const Render
     unsigned char *samples = image.bits();
     const int stride = static_cast<int>(image.bytesPerLine());
     fz_cookie *c = &cookie;
+    const int watched = limits.budget.count() > 0 || limits.cancel;
+    // Each band costs a pass over the display list: a few bands per page, not one per few rows.
+    int band_rows = std::max(RENDER_BAND_MIN_ROWS, (h + RENDER_BANDS - 1) / RENDER_BANDS);
     fz_pixmap *pix = nullptr;
     fz_device *dev = nullptr;
+    fz_display_list *list = nullptr;
     int failed = 0;
     fz_var(failed);
+    fz_var(watched);
+    fz_var(band_rows);
     fz_var(pix);
     fz_var(dev);
+    fz_var(list);
     fz_try(ctx)
     {
         pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 0, stride, samples);
         pix->x = box.x0;
         pix->y = box.y0;
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-        dev = fz_new_draw_device(ctx, ctm, pix);
-        fz_run_page(ctx, p, dev, fz_identity, c);
-        fz_close_device(ctx, dev);
+        if (!watched) {
+            dev = fz_new_draw_device(ctx, ctm, pix);
+            fz_run_page(ctx, p, dev, fz_identity, c);
+            fz_close_device(ctx, dev);
+        } else {
+            // MuPDF looks at the abort flag between drawing operations only, and
+            // one path of many segments can take minutes to fill. Drawn band by
+            // band from a display list, that path is split into short pieces
+            // with a look at the flag between them.
+            list = fz_new_display_list(ctx, fz_bound_page(ctx, p));
+            dev = fz_new_list_device(ctx, list);
+            fz_run_page(ctx, p, dev, fz_identity, c);
+            fz_close_device(ctx, dev);
+            fz_drop_device(ctx, dev);
+            dev = nullptr;
+            for (int y = box.y0; y < box.y1 && !c->abort; y += band_rows) {
+                const fz_irect band{box.x0, y, box.x1, std::min(y + band_rows, box.y1)};
+                dev = fz_new_draw_device_with_bbox(ctx, fz_identity, pix, &band);
+                fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(band), c);
+                fz_close_device(ctx, dev);
+                fz_drop_device(ctx, dev);
+                dev = nullptr;
+            }
+        }
     }
     fz_always(ctx)
     {
         fz_drop_device(ctx, dev);
+        fz_drop_display_list(ctx, list);
         fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) failed = 1;

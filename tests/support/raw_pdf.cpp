@@ -173,6 +173,23 @@ QByteArray pdf_with_undrawable_page(int count, int undrawable)
     return pdf.bytes();
 }
 
+QByteArray many_segment_path_pdf(int segments, bool stroke)
+{
+    QByteArray content = "0 0 m\n";
+    unsigned state = 12345; // a fixed sequence, so every run draws the same path
+    auto next = [&](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    for (int i = 0; i < segments; ++i)
+        content += QByteArray::number(next(612)) + " " + QByteArray::number(next(792)) + " l\n";
+    content += stroke ? "20 w S\n" : "f\n";
+    Builder b("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    const int stream = b.pdf.add_stream(qCompress(content).mid(4), "/Filter /FlateDecode");
+    b.pdf.add(raw_page(2, stream));
+    return b.pdf.bytes();
+}
+
 QByteArray slow_page_pdf(int fills)
 {
     QByteArray content = "/GS0 gs\n";

@@ -52,6 +52,10 @@ QByteArray pdf_with_undrawable_page(int count, int undrawable);
 // translucent fills, one operator each, so MuPDF looks at its abort flag often.
 QByteArray slow_page_pdf(int fills = 200000);
 
+// One page holding one path of many random segments across the page, filled
+// or stroked wide: a single drawing operation that takes MuPDF seconds to minutes.
+QByteArray many_segment_path_pdf(int segments, bool stroke = false);
+
 // A catalog (1), a page tree root (2) claiming `claimed` pages, and `pages`
 // real pages (3, 4, ...) of 300 x 400 points listed in it.
 QByteArray pdf_with_page_count(int pages, const QByteArray &claimed);

@@ -225,6 +225,8 @@ private slots:
                                      QByteArray(255, '[') + QByteArray(255, ']') + ", \"\\\"\\\\\"]\n"),
                  (QStringList{"a/b", QString::fromUtf16(u"\u00dc\u00fc"), "\"\\"}));
         QCOMPARE(decode_recent_files("[]"), QStringList());
+        // A number beyond a double's range is still JSON (Qt's reader refuses it).
+        QCOMPARE(decode_recent_files("[\"b\", -0.5e+39999199999999999999]"), QStringList{"b"});
     }
 
     void first_start_writes_nothing_and_lists_nothing()

@@ -123,14 +123,16 @@ void check_recent_files(const uint8_t *data, size_t size)
         if (decode_recent_files(encode_recent_files(read, "\n")) != read)
             broken("a list read from a file survives its own encoding");
         // What the strict reader takes, the lenient one takes too, with as many
-        // strings. (Their texts may differ: Qt's reader drops a U+FEFF that
-        // opens a string, which JSON keeps.)
+        // strings. Qt's reader has two limits of its own: it refuses numbers
+        // beyond a double's range, which JSON allows, and it drops a U+FEFF
+        // that opens a string, which JSON keeps (so texts are not compared).
         QJsonParseError error{};
         const QJsonDocument qt = QJsonDocument::fromJson(bytes, &error);
         qsizetype qt_strings = 0;
         for (const QJsonValue &v : qt.array())
             qt_strings += v.isString() ? 1 : 0;
-        if (error.error != QJsonParseError::NoError || qt_strings != read.size())
+        if (error.error != QJsonParseError::IllegalNumber &&
+            (error.error != QJsonParseError::NoError || qt_strings != read.size()))
             broken("the strict reader takes only what Qt's reader takes");
     }
 

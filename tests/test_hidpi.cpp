@@ -91,8 +91,8 @@ private slots:
         QCOMPARE(status_text(*v), QStringLiteral("Page 1 of 3 | %1% | Continuous").arg(int(scale * 100)));
 
         // The image: MuPDF's rendering at twice the scale, shown at ratio 2.
+        QTRY_COMPARE(shown_pixmap(*v).devicePixelRatio(), 2.0);
         const QPixmap shown = shown_pixmap(*v);
-        QCOMPARE(shown.devicePixelRatio(), 2.0);
         QCOMPARE(shown.size(), v->doc->render(0, scale * 2, rotation).size());
         QVERIFY2(std::abs(shown.width() - 2 * logical.width()) <= 2 && std::abs(shown.height() - 2 * logical.height()) <= 2,
                  qPrintable(QStringLiteral("%1x%2 for %3x%4").arg(shown.width()).arg(shown.height())
@@ -147,8 +147,9 @@ private slots:
         auto v = open_viewer(pdf);
         forbid_hard_exit(*v);
         QCOMPARE(v->screen(), screens[0]);
+        // The first visible update runs on a timer: wait for it, however loaded the machine.
+        QTRY_COMPARE(shown_pixmap(*v).devicePixelRatio(), 2.0);
         const QPixmap at_two = shown_pixmap(*v);
-        QCOMPARE(at_two.devicePixelRatio(), 2.0);
         const QSize placeholder = v->page_widgets[0]->label->size();
         const QString status = status_text(*v);
         const double scale = v->page_scale(0);

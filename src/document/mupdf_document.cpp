@@ -34,9 +34,11 @@ constexpr PageRect US_LETTER{612, 792};
 // How many pages on each side a stand-in size is looked for.
 constexpr int DEFAULT_RECT_REACH = 8;
 // A watched render is drawn in about this many bands, each at least so many
-// rows high, with a look at the abort flag between two bands.
-constexpr int RENDER_BANDS = 8;
-constexpr int RENDER_BAND_MIN_ROWS = 128;
+// rows high, with a look at the abort flag between two bands. Every band
+// replays the whole display list (text spanning the page is drawn clipped
+// once per band), so more bands would give up sooner but draw slower.
+constexpr int RENDER_BANDS = 6;
+constexpr int RENDER_BAND_MIN_ROWS = 160;
 
 PagePtr load_page(fz_document *doc, int index)
 {

@@ -86,6 +86,16 @@ void PDFViewer::refresh_view()
             add_placeholder(current_page);
         }
         document_layout->addStretch(1);
+        if (page_widgets.size() > 1) {
+            // Each new placeholder queued a repaint request of its own, and the
+            // toolkit sorts thousands of them against their siblings one by one
+            // (quadratic in the page count). One repaint of every window covers
+            // them all, and whatever other requests were waiting.
+            QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->isVisible())
+                    window->update();
+        }
     }
     document_layout->setEnabled(true);
     document_layout->activate();

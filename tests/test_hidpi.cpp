@@ -105,6 +105,7 @@ private slots:
         // What the label paints, grabbed at ratio 2, is MuPDF's device rendering
         // pixel for pixel: not a half-resolution image scaled up.
         auto v = open_viewer(pdf);
+        QTRY_COMPARE(shown_pixmap(*v).devicePixelRatio(), 2.0);
         const QImage painted = v->page_widgets[0]->label->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(painted.devicePixelRatio(), 2.0);
         const QImage device =

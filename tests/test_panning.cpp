@@ -28,17 +28,9 @@ void key(PDFViewer &v, QEvent::Type type, Qt::Key k, bool repeat = false, Qt::Ke
 void space_down(PDFViewer &v, bool repeat = false) { key(v, QEvent::KeyPress, Qt::Key_Space, repeat); }
 void space_up(PDFViewer &v, bool repeat = false) { key(v, QEvent::KeyRelease, Qt::Key_Space, repeat); }
 
-// A mouse event at a viewport position, delivered to the widget under it (a page
-// label, usually) so that it reaches the viewport the way a real click does.
 void mouse(PDFViewer &v, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
 {
-    QWidget *vp = v.scroll_area->viewport();
-    QWidget *target = vp->childAt(pos);
-    if (!target)
-        target = vp;
-    const QPointF local = target->mapFrom(vp, QPointF(pos));
-    QMouseEvent event(type, local, vp->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    send_mouse(v, type, pos, button, held);
 }
 void press(PDFViewer &v, QPoint pos, Qt::MouseButton b = Qt::LeftButton) { mouse(v, QEvent::MouseButtonPress, pos, b, b); }
 void drag_to(PDFViewer &v, QPoint pos) { mouse(v, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }

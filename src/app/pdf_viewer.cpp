@@ -169,6 +169,8 @@ void PDFViewer::build_ui()
     resize_timer = new QTimer(this);
     resize_timer->setSingleShot(true);
     connect(resize_timer, &QTimer::timeout, this, [this] { run<&PDFViewer::refresh_view>(); });
+
+    setup_page_interaction();
 }
 
 void PDFViewer::set_document_ui_enabled(bool enabled)

@@ -19,6 +19,8 @@
 
 #include "app/app_constants.h"
 #include "document/mupdf_document.h"
+#include "view/page_mapping.h"
+#include "view/page_pointer.h"
 #include "view/pixmap_cache.h"
 #include "view/render_key.h"
 
@@ -26,9 +28,12 @@ class QAction;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QContextMenuEvent;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
+class QPainter;
 class QPushButton;
 class QShortcut;
 class QSpinBox;
@@ -38,6 +43,8 @@ class QVBoxLayout;
 class QWidget;
 class PageWidget;
 class PDFScrollArea;
+class SelectionOverlay;
+class QUrl;
 // The Windows shell interface is only pointed at here; its header stays with
 // the registration code.
 namespace platform {
@@ -199,6 +206,38 @@ public:
     void paint_search_highlights(QPixmap &pixmap, int page_index, double scale);
     // scale is in image pixels; the least side grows with the image's pixel ratio.
     QRect pdf_rect_to_pixmap_rect(int page_index, const QRectF &rect, double scale, double pixel_ratio = 1);
+
+    // ---- links and text selection ---------------------------------------
+    std::optional<TextSelection> text_selection;
+    PagePointer page_pointer;
+    std::optional<int> context_menu_page; // the page right-clicked, while its menu is open
+    QAction *copy_action = nullptr;
+    QAction *select_all_action = nullptr;
+    SelectionOverlay *selection_overlay = nullptr;
+    // Hands an address to the desktop; tests put a recorder here.
+    std::function<bool(const QUrl &)> open_url;
+    void setup_page_interaction();
+    PagePlacement page_placement(PageWidget *widget);
+    std::optional<PageHit> page_hit(QPoint viewport_pos, bool nearest);
+    std::optional<std::pair<int, int>> link_under(QPoint viewport_pos);
+    std::optional<TextPosition> text_position_at(QPoint viewport_pos);
+    bool page_press(const QMouseEvent &event);
+    bool page_move(const QMouseEvent &event);
+    bool page_release(const QMouseEvent &event);
+    bool show_page_context_menu(const QContextMenuEvent &event);
+    void update_link_hover(QPoint viewport_pos);
+    void leave_page_area();
+    QString link_status_text(const mupdf::PageLink &link);
+    void follow_link(const mupdf::PageLink &link);
+    void scroll_to_page_point(int page_index, QPointF point);
+    void set_text_selection(const TextSelection &selection);
+    void clear_selection();
+    void reset_page_interaction();
+    QString selected_text();
+    void publish_selection();
+    void copy_selection();
+    void select_all_on_page();
+    void paint_text_selection(QPainter &painter, const QRect &exposed);
 
     // ---- printing --------------------------------------------------------
     void print_pdf();

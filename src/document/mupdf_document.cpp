@@ -8,6 +8,7 @@ extern "C" {
 #include <cmath>
 #include <string>
 
+#include "document/mupdf_detail.h"
 #include "document/render_watchdog.h"
 
 #include "document/page_tree.h"
@@ -17,17 +18,6 @@ namespace mupdf {
 namespace {
 
 void quiet(void *, const char *) {}
-
-[[noreturn]] void throw_caught(fz_context *ctx)
-{
-    throw MupdfError(fz_caught_message(ctx));
-}
-
-// Frees a MuPDF object with the context when the owner goes.
-struct PageDeleter {
-    void operator()(fz_page *p) const { fz_drop_page(context(), p); }
-};
-using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
 
 // The size a page gets when neither it nor a page near it can be measured.
 constexpr PageRect US_LETTER{612, 792};
@@ -40,6 +30,15 @@ constexpr int DEFAULT_RECT_REACH = 8;
 constexpr int RENDER_BANDS = 6;
 constexpr int RENDER_BAND_MIN_ROWS = 160;
 
+} // namespace
+
+namespace detail {
+
+[[noreturn]] void throw_caught(fz_context *ctx)
+{
+    throw MupdfError(fz_caught_message(ctx));
+}
+
 PagePtr load_page(fz_document *doc, int index)
 {
     fz_context *ctx = context();
@@ -49,7 +48,9 @@ PagePtr load_page(fz_document *doc, int index)
     return PagePtr(page);
 }
 
-} // namespace
+} // namespace detail
+
+using namespace detail;
 
 fz_context *context()
 {
@@ -120,6 +121,8 @@ void Document::close()
         doc_ = nullptr;
     }
     rects_.clear();
+    links_.clear();
+    texts_.clear();
     page_count_ = -1; // so later calls find the document closed instead of an empty cache
 }
 

@@ -9,10 +9,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "document/page_content.h"
 
 struct fz_context;
 struct fz_document;
@@ -83,6 +88,13 @@ public:
     QImage render(int page_index, double scale, int rotation, const RenderLimits &limits = {}) const;
     // Every match of needle on the page as rectangles in page points.
     std::vector<QRectF> search(int page_index, const QString &needle) const;
+    // The page's links, loaded once per page.
+    const std::vector<PageLink> &links(int page_index) const;
+    // Where an internal link's address leads in this document.
+    LinkDestination resolve_link(const QString &uri) const;
+    // The page's text, loaded once and kept while the page is among the
+    // most recently asked for (a dense page holds megabytes of it).
+    std::shared_ptr<const PageText> text(int page_index) const;
     // A metadata entry such as "info:Title"; no value when the entry is missing.
     std::optional<QString> metadata(const char *key) const;
 
@@ -108,6 +120,8 @@ private:
     const RectSlot &probe(int page_index) const;
 
     mutable std::vector<RectSlot> rects_;
+    mutable std::unordered_map<int, std::vector<PageLink>> links_;
+    mutable std::list<std::pair<int, std::shared_ptr<const PageText>>> texts_; // most recent first
     int failing_search_page_ = -1; // set through DocumentFaults only
 };
 

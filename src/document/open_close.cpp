@@ -155,6 +155,8 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
         thumbnail_list->clear();
     });
     ignoring_failures([&] { reset_search_state(); });
+    // A selection names places in this document's text.
+    ignoring_failures([&] { reset_page_interaction(); });
     ignoring_failures([&] {
         if (doc)
             doc->close();

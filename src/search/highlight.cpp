@@ -16,35 +16,51 @@ namespace {
 // Truncation toward zero, clamped so an absurd page cannot overflow an int.
 int truncate_to_int(double v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9)); }
 
+int quarter_turns(int rotation) { return (((rotation % 360) + 360) % 360) / 90; }
+
 } // namespace
+
+QPointF rotate_page_point(const mupdf::PageRect &page, int rotation, QPointF p)
+{
+    const double w = page.width;
+    const double h = page.height;
+    switch (quarter_turns(rotation)) {
+    case 1:
+        return {h - p.y(), p.x()};
+    case 2:
+        return {w - p.x(), h - p.y()};
+    case 3:
+        return {p.y(), w - p.x()};
+    default:
+        return p;
+    }
+}
+
+QPointF unrotate_page_point(const mupdf::PageRect &page, int rotation, QPointF p)
+{
+    const double w = page.width;
+    const double h = page.height;
+    switch (quarter_turns(rotation)) {
+    case 1:
+        return {p.y(), h - p.x()};
+    case 2:
+        return {w - p.x(), h - p.y()};
+    case 3:
+        return {w - p.y(), p.x()};
+    default:
+        return p;
+    }
+}
 
 QRect pdf_rect_to_pixmap_rect(const mupdf::PageRect &page, int rotation, const QRectF &rect, double scale,
                               int min_side)
 {
-    const double w = page.width;
-    const double h = page.height;
-    const double x0 = rect.left();
-    const double y0 = rect.top();
-    const double x1 = rect.right();
-    const double y1 = rect.bottom();
-
-    // Where MuPDF puts the page when it pre-rotates clockwise and moves the
-    // rotated box to the image origin.
-    double rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
-    switch (((rotation % 360) + 360) % 360) {
-    case 90:
-        rx0 = h - y1, ry0 = x0, rx1 = h - y0, ry1 = x1;
-        break;
-    case 180:
-        rx0 = w - x1, ry0 = h - y1, rx1 = w - x0, ry1 = h - y0;
-        break;
-    case 270:
-        rx0 = y0, ry0 = w - x1, rx1 = y1, ry1 = w - x0;
-        break;
-    default:
-        break;
-    }
-
+    const QPointF a = rotate_page_point(page, rotation, rect.topLeft());
+    const QPointF b = rotate_page_point(page, rotation, rect.bottomRight());
+    const double rx0 = std::min(a.x(), b.x());
+    const double ry0 = std::min(a.y(), b.y());
+    const double rx1 = std::max(a.x(), b.x());
+    const double ry1 = std::max(a.y(), b.y());
     return QRect(truncate_to_int(rx0 * scale), truncate_to_int(ry0 * scale),
                  std::max(min_side, truncate_to_int((rx1 - rx0) * scale)),
                  std::max(min_side, truncate_to_int((ry1 - ry0) * scale)));

@@ -20,6 +20,9 @@ PageWidget::PageWidget(int page_index_, QSize size, QWidget *parent)
     // The label's white look comes from the window's sheet (its placeholder rule),
     // so that no label parses a sheet of its own or is restyled apart.
     layout->addWidget(label, 0, Qt::AlignCenter);
+    // Moves without a button reach the page area (link hover) only through widgets that track them.
+    setMouseTracking(true);
+    label->setMouseTracking(true);
 }
 
 QString PageWidget::label_text() const { return QStringLiteral("Page %1").arg(page_index + 1); }

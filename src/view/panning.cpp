@@ -29,6 +29,12 @@ void PDFViewer::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Out of full screen first; the next Escape drops the selection.
+    if (event->key() == Qt::Key_Escape && text_selection) {
+        clear_selection();
+        event->accept();
+        return;
+    }
     // Holding Space auto-repeats; only the physical press arms the mode.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !text_is_being_edited() && doc) {
         space_pan_active = true;

@@ -1,5 +1,6 @@
 #include "view/pdf_scroll_area.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -37,6 +38,11 @@ bool PDFScrollArea::viewportEvent(QEvent *event)
             event->accept();
             return true;
         }
+        // Idle: a click or a text selection.
+        if (viewer.page_press(*mouse)) {
+            event->accept();
+            return true;
+        }
         break;
     }
     case QEvent::MouseMove: {
@@ -46,6 +52,10 @@ bool PDFScrollArea::viewportEvent(QEvent *event)
             const QPoint delta = mouse->position().toPoint() - *pan_start_pos;
             horizontalScrollBar()->setValue(pan_start_h - delta.x());
             verticalScrollBar()->setValue(pan_start_v - delta.y());
+            event->accept();
+            return true;
+        }
+        if (viewer.page_move(*mouse)) {
             event->accept();
             return true;
         }
@@ -63,8 +73,21 @@ bool PDFScrollArea::viewportEvent(QEvent *event)
             event->accept();
             return true;
         }
+        if (viewer.page_release(*mouse)) {
+            event->accept();
+            return true;
+        }
         break;
     }
+    case QEvent::ContextMenu:
+        if (viewer.show_page_context_menu(*static_cast<QContextMenuEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::Leave:
+        viewer.leave_page_area();
+        break;
     default:
         break;
     }

@@ -2,8 +2,10 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
+#include <QDir>
 #include <QFile>
 
 #include <stdexcept>
@@ -47,6 +49,128 @@ void draw_page(fz_context *ctx, fz_device *dev, fz_font *font, const FixturePage
     }
 }
 
+// A link made ready before the fz_try blocks, which may hold no C++ object that needs destroying.
+struct PreparedLink {
+    int page;
+    fz_rect rect; // PDF space, growing upward from the bottom of the page
+    FixtureLink::Action action;
+    int target_page;
+    bool has_point;
+    float left, top; // PDF space
+    float target_height;
+    QByteArray text;
+};
+
+std::vector<PreparedLink> prepare_links(const std::vector<FixturePage> &pages)
+{
+    std::vector<PreparedLink> out;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const double h = pages[i].height;
+        for (const FixtureLink &link : pages[i].links) {
+            const FixturePage &target = pages.at(static_cast<size_t>(link.target_page));
+            const QPointF point = link.target_point.value_or(QPointF());
+            out.push_back({static_cast<int>(i),
+                           {static_cast<float>(link.rect.left()), static_cast<float>(h - link.rect.bottom()),
+                            static_cast<float>(link.rect.right()), static_cast<float>(h - link.rect.top())},
+                           link.action, link.target_page, link.target_point.has_value(),
+                           static_cast<float>(point.x()), static_cast<float>(target.height - point.y()),
+                           static_cast<float>(target.height), link.text.toUtf8()});
+        }
+    }
+    return out;
+}
+
+void put_string(fz_context *ctx, pdf_obj *dict, pdf_obj *key, const QByteArray &text)
+{
+    pdf_dict_put_string(ctx, dict, key, text.constData(), static_cast<size_t>(text.size()));
+}
+
+pdf_obj *make_action(fz_context *ctx, pdf_document *pdf, const PreparedLink &link)
+{
+    pdf_obj *action = pdf_new_dict(ctx, pdf, 4);
+    switch (link.action) {
+    case FixtureLink::Action::GoTo: {
+        pdf_dict_put_name(ctx, action, PDF_NAME(S), "GoTo");
+        pdf_obj *dest = pdf_dict_put_array(ctx, action, PDF_NAME(D), 5);
+        pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, pdf, link.target_page));
+        if (link.has_point) {
+            pdf_array_push_name(ctx, dest, "XYZ");
+            pdf_array_push_real(ctx, dest, link.left);
+            pdf_array_push_real(ctx, dest, link.top);
+            pdf_array_push(ctx, dest, PDF_NULL);
+        } else {
+            pdf_array_push_name(ctx, dest, "Fit");
+        }
+        break;
+    }
+    case FixtureLink::Action::GoToNamed:
+        pdf_dict_put_name(ctx, action, PDF_NAME(S), "GoTo");
+        put_string(ctx, action, PDF_NAME(D), link.text);
+        break;
+    case FixtureLink::Action::Uri:
+        pdf_dict_put_name(ctx, action, PDF_NAME(S), "URI");
+        put_string(ctx, action, PDF_NAME(URI), link.text);
+        break;
+    case FixtureLink::Action::JavaScript:
+        pdf_dict_put_name(ctx, action, PDF_NAME(S), "JavaScript");
+        put_string(ctx, action, PDF_NAME(JS), link.text);
+        break;
+    case FixtureLink::Action::Launch:
+        pdf_dict_put_name(ctx, action, PDF_NAME(S), "Launch");
+        put_string(ctx, action, PDF_NAME(F), link.text);
+        break;
+    }
+    return action;
+}
+
+// Adds the link annotations to the written file and saves it under its real
+// name; a named destination gets an entry in the catalog's /Dests pointing at
+// the top of its page.
+void add_links(fz_context *ctx, const char *in, const char *out, const std::vector<PreparedLink> &links,
+               const char *options)
+{
+    pdf_document *pdf = pdf_open_document(ctx, in);
+    const PreparedLink *data = links.data();
+    const size_t count = links.size();
+    fz_try(ctx)
+    {
+        pdf_obj *names = nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            const PreparedLink &link = data[i];
+            pdf_obj *page = pdf_lookup_page_obj(ctx, pdf, link.page);
+            pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            if (!annots)
+                annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);
+            pdf_obj *annot = pdf_new_dict(ctx, pdf, 5);
+            pdf_dict_put_name(ctx, annot, PDF_NAME(Type), "Annot");
+            pdf_dict_put_name(ctx, annot, PDF_NAME(Subtype), "Link");
+            pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), link.rect);
+            pdf_obj *border = pdf_dict_put_array(ctx, annot, PDF_NAME(Border), 3);
+            for (int k = 0; k < 3; ++k)
+                pdf_array_push_int(ctx, border, 0);
+            pdf_dict_put_drop(ctx, annot, PDF_NAME(A), make_action(ctx, pdf, link));
+            pdf_array_push_drop(ctx, annots, pdf_add_object_drop(ctx, pdf, annot));
+            if (link.action == FixtureLink::Action::GoToNamed) {
+                if (!names)
+                    names = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)),
+                                              PDF_NAME(Dests), 4);
+                pdf_obj *dest = pdf_new_array(ctx, pdf, 5);
+                pdf_dict_puts_drop(ctx, names, link.text.constData(), dest);
+                pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, pdf, link.target_page));
+                pdf_array_push_name(ctx, dest, "XYZ");
+                pdf_array_push_real(ctx, dest, 0);
+                pdf_array_push_real(ctx, dest, link.target_height);
+                pdf_array_push(ctx, dest, PDF_NULL);
+            }
+        }
+        pdf_write_options opts = pdf_default_write_options;
+        pdf_parse_write_options(ctx, &opts, options);
+        pdf_save_document(ctx, pdf, out, &opts);
+    }
+    fz_always(ctx) pdf_drop_document(ctx, pdf);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 } // namespace
 
 void write_pdf(const QString &path, const std::vector<FixturePage> &pages, const QString &options)
@@ -58,12 +182,20 @@ void write_pdf(const QString &path, const std::vector<FixturePage> &pages, const
     fz_font *font = nullptr;
     const size_t count = pages.size();
     const FixturePage *data = pages.data();
+    const std::vector<PreparedLink> links = prepare_links(pages);
+    int has_links = !links.empty();
+    // Links are added to the drawn file, which is then saved under the real
+    // name with the options (so an encrypted copy is encrypted once, at the end).
+    const QByteArray drawn = has_links ? (path + QStringLiteral(".drawn")).toUtf8() : cpath;
+    const QByteArray writer_opts = has_links ? QByteArray() : copts;
     int failed = 0;
     fz_var(writer);
     fz_var(font);
+    fz_var(has_links);
+    fz_var(failed);
     fz_try(ctx)
     {
-        writer = fz_new_document_writer(ctx, cpath.constData(), "pdf", copts.constData());
+        writer = fz_new_document_writer(ctx, drawn.constData(), "pdf", writer_opts.constData());
         font = fz_new_base14_font(ctx, "Helvetica");
         for (size_t i = 0; i < count; ++i) {
             const fz_rect box = {0, 0, static_cast<float>(data[i].width), static_cast<float>(data[i].height)};
@@ -72,6 +204,8 @@ void write_pdf(const QString &path, const std::vector<FixturePage> &pages, const
             fz_end_page(ctx, writer);
         }
         fz_close_document_writer(ctx, writer);
+        if (has_links)
+            add_links(ctx, drawn.constData(), cpath.constData(), links, copts.constData());
     }
     fz_always(ctx)
     {
@@ -79,6 +213,8 @@ void write_pdf(const QString &path, const std::vector<FixturePage> &pages, const
         fz_drop_document_writer(ctx, writer);
     }
     fz_catch(ctx) failed = 1;
+    if (has_links)
+        QFile::remove(QString::fromUtf8(drawn));
     if (failed)
         throw std::runtime_error(fz_caught_message(ctx));
 }

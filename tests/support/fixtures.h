@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 struct FixtureText {
@@ -14,11 +16,22 @@ struct FixtureText {
     double size = 24;
 };
 
+// A link annotation. Rectangles and points are in points from the top-left corner.
+struct FixtureLink {
+    enum class Action { GoTo, GoToNamed, Uri, JavaScript, Launch };
+    QRectF rect;
+    Action action = Action::GoTo;
+    int target_page = 0;                 // GoTo and GoToNamed
+    std::optional<QPointF> target_point; // GoTo /XYZ left, top; none: /Fit
+    QString text;                        // address, script, launched file or destination name
+};
+
 struct FixturePage {
     double width = 612;
     double height = 792;
     std::vector<FixtureText> texts; // empty: "Page {n}" at (72, 96)
     QColor block;                   // a filled square at (72, 150), 100 pt wide; invalid: none
+    std::vector<FixtureLink> links;
 };
 
 // Writes a PDF; options are MuPDF writer options (e.g. encryption). Throws on failure.

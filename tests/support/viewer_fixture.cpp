@@ -10,9 +10,11 @@
 #include <QUrl>
 #include <QStatusBar>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include "harness.h"
+#include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 
 std::unique_ptr<PDFViewer> open_viewer(const QString &path, QSize size, int settle_ms)
@@ -85,6 +87,39 @@ void drop_files(PDFViewer &viewer, const QStringList &paths)
     QApplication::sendEvent(&viewer, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&viewer, &drop);
+}
+
+void send_mouse(PDFViewer &viewer, QEvent::Type type, QPoint viewport_pos, Qt::MouseButton button,
+                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *vp = viewer.scroll_area->viewport();
+    QWidget *target = vp->childAt(viewport_pos);
+    if (!target)
+        target = vp;
+    const QPointF local = target->mapFrom(vp, QPointF(viewport_pos));
+    QMouseEvent event(type, local, vp->mapToGlobal(QPointF(viewport_pos)), button, held, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+QPoint page_point_in_viewport(PDFViewer &viewer, int page_index, QPointF page_point)
+{
+    viewer.settle_document_layout();
+    for (PageWidget *widget : viewer.page_widgets) {
+        if (widget->page_index != page_index)
+            continue;
+        const QPointF in_container = page_to_view(viewer.doc->page_rect(page_index), viewer.rotation,
+                                                  viewer.page_placement(widget), page_point);
+        return viewer.document_container->mapTo(viewer.scroll_area->viewport(), in_container.toPoint());
+    }
+    qFatal("page %d has no placeholder", page_index);
+}
+
+void drag_mouse(PDFViewer &viewer, QPoint from, QPoint to)
+{
+    send_mouse(viewer, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send_mouse(viewer, QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    send_mouse(viewer, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers)

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the widget tests drive it, and the few readers and
 // inputs that many of them share.
+#include <QEvent>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,18 @@ QAction *menu_entry(PDFViewer &viewer, const QString &menu, const QString &text)
 
 // Drops local files on the window, as a file manager would.
 void drop_files(PDFViewer &viewer, const QStringList &paths);
+
+// A mouse event at a viewport position, delivered to the widget under it (a
+// page label, usually) so that it reaches the viewport as a real one does.
+void send_mouse(PDFViewer &viewer, QEvent::Type type, QPoint viewport_pos, Qt::MouseButton button,
+                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Where a point of a page (page points) is in the page area's viewport now,
+// through the viewer's own mapping: for aiming the mouse at a link or a word.
+QPoint page_point_in_viewport(PDFViewer &viewer, int page_index, QPointF page_point);
+
+// A left-button drag from one viewport position to another, in a few moves.
+void drag_mouse(PDFViewer &viewer, QPoint from, QPoint to);
 
 // A wheel turn as the toolkit delivers it to the middle of the page area.
 void send_wheel(PDFViewer &viewer, QPoint angle_delta, Qt::KeyboardModifiers modifiers);

@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the layer's source files only: the error bridge and the owners of
+// MuPDF objects. Nothing outside src/document includes this.
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <memory>
+
+#include "document/mupdf_document.h"
+
+namespace mupdf::detail {
+
+// Turns the error MuPDF just caught into a MupdfError with its message.
+[[noreturn]] void throw_caught(fz_context *ctx);
+
+// Frees a MuPDF object with the context when the owner goes.
+struct PageDeleter {
+    void operator()(fz_page *p) const { fz_drop_page(context(), p); }
+};
+using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
+
+PagePtr load_page(fz_document *doc, int index);
+
+} // namespace mupdf::detail

@@ -58,6 +58,12 @@ bool near(QColor a, QColor b, int tolerance = 3)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// A logical rectangle in the device pixels of a grab.
+QRectF in_pixels(const QRectF &logical, double ratio)
+{
+    return QRectF(logical.topLeft() * ratio, logical.size() * ratio);
+}
+
 QString clipboard_text() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
 
 PageWidget *widget_of(PDFViewer &v, int page)
@@ -187,12 +193,15 @@ private slots:
         at.origin -= QPointF(w->pos() + w->label->pos()); // into the label's own coordinates
         const mupdf::PageRect page = v->doc->page_rect(0);
 
+        // The grab has the screen's device pixels; the mapping gives logical ones.
+        const double ratio = shown.devicePixelRatio();
         for (const QString word : {"Corner", "Far"}) {
             const QRectF box = word_box(*v, 0, word);
-            const QRectF mapped = page_rect_to_view(page, rotation, at, box);
+            const QRectF mapped = in_pixels(page_rect_to_view(page, rotation, at, box), ratio);
             const QRect ink = ink_box(shown, mapped.toAlignedRect().adjusted(-15, -15, 15, 15));
             QVERIFY2(!ink.isEmpty(), qPrintable(word));
-            QVERIFY2(mapped.adjusted(-1.5, -1.5, 1.5, 1.5).contains(QRectF(ink)),
+            const double slack = 1.5 * ratio;
+            QVERIFY2(mapped.adjusted(-slack, -slack, slack, slack).contains(QRectF(ink)),
                      qPrintable(QStringLiteral("%1: ink %2,%3 %4x%5 outside %6,%7 %8x%9")
                                     .arg(word).arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
                                     .arg(mapped.x()).arg(mapped.y()).arg(mapped.width()).arg(mapped.height())));
@@ -279,15 +288,20 @@ private slots:
 
         // Each word sits alone in a quarter of the page as it is shown: found
         // by its ink in the view, not through any mapping of ours.
-        const QRect shown(w->label->mapTo(vp, QPoint(0, 0)), w->label->size());
+        const QRect shown = in_pixels(QRect(w->label->mapTo(vp, QPoint(0, 0)), w->label->size()),
+                                      before.devicePixelRatio()).toRect();
         const QPoint mid = shown.center();
         const QRect quarters[] = {QRect(shown.topLeft(), mid), QRect(QPoint(mid.x(), shown.top()), QPoint(shown.right(), mid.y())),
                                   QRect(mid, shown.bottomRight()), QRect(QPoint(shown.left(), mid.y()), QPoint(mid.x(), shown.bottom()))};
         const QColor tinted = blended(Qt::white, SELECTION_FILL);
         const int turn = rotation / 90;
         for (const auto &[word, quarter] : {std::pair("Corner", turn), std::pair("Far", (turn + 2) % 4)}) {
-            const QRect ink = ink_box(before, quarters[quarter].adjusted(3, 3, -3, -3));
+            QRect ink = ink_box(before, quarters[quarter].adjusted(3, 3, -3, -3));
             QVERIFY2(ink.width() > 10 && ink.height() > 10, word);
+            // The selection covers the chars' boxes; a glyph may overhang its box
+            // by a fraction of a point, which is a device pixel or two here.
+            const int overhang = int(before.devicePixelRatio());
+            ink.adjust(overhang, overhang, -overhang, -overhang);
             int paper = 0, covered = 0;
             for (int y = ink.top(); y <= ink.bottom(); ++y)
                 for (int x = ink.left(); x <= ink.right(); ++x)
@@ -300,7 +314,7 @@ private slots:
                                                       .arg(word).arg(covered).arg(paper)));
         }
         // Paper far from any text stays white.
-        const QPoint centre = w->label->mapTo(vp, w->label->rect().center());
+        const QPoint centre = shown.center();
         QCOMPARE(after.pixelColor(centre), before.pixelColor(centre));
     }
 

@@ -15,8 +15,9 @@
 
 namespace {
 
-// A page whose links or text cannot be read acts as having none; no failure
-// leaves the event handlers.
+// A page whose links or text cannot be read acts as having none while the
+// pointer moves over it (no error dialog per move); nothing leaves the event
+// handlers. A click's command goes through the command boundary.
 template <typename F> bool contained(F &&handler)
 {
     try {
@@ -143,7 +144,7 @@ bool PDFViewer::page_release(const QMouseEvent &event)
         const auto link = link_under(event.position().toPoint());
         if (link && done.press_link >= 0 && *link == std::pair(done.press_link_page, done.press_link)) {
             const mupdf::PageLink target = doc->links(link->first).at(static_cast<size_t>(link->second));
-            follow_link(target);
+            run<&PDFViewer::follow_link>(target);
             return true;
         }
         clear_selection();

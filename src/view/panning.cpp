@@ -31,7 +31,7 @@ void PDFViewer::keyPressEvent(QKeyEvent *event)
     }
     // Out of full screen first; the next Escape drops the selection.
     if (event->key() == Qt::Key_Escape && text_selection) {
-        clear_selection();
+        run<&PDFViewer::clear_selection>();
         event->accept();
         return;
     }

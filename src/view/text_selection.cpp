@@ -54,13 +54,13 @@ void PDFViewer::setup_page_interaction()
     copy_action = new QAction(QStringLiteral("Copy"), this);
     copy_action->setShortcut(QKeySequence::Copy);
     copy_action->setShortcutContext(Qt::WindowShortcut);
-    connect(copy_action, &QAction::triggered, this, &PDFViewer::copy_selection);
+    connect(copy_action, &QAction::triggered, this, [this] { run<&PDFViewer::copy_selection>(); });
     addAction(copy_action);
 
     select_all_action = new QAction(QStringLiteral("Select All on Page"), this);
     select_all_action->setShortcut(QKeySequence::SelectAll);
     select_all_action->setShortcutContext(Qt::WindowShortcut);
-    connect(select_all_action, &QAction::triggered, this, &PDFViewer::select_all_on_page);
+    connect(select_all_action, &QAction::triggered, this, [this] { run<&PDFViewer::select_all_on_page>(); });
     addAction(select_all_action);
 
     // Hover over the gaps between pages reaches the page area too.

@@ -8,13 +8,9 @@ root=$(pwd)
 summary() { echo "check-windows: $*"; }
 
 missing() {
-    # Under CI a missing tool is a failure; elsewhere say so loudly and stop.
-    if [ "${CI:-}" = "true" ]; then
-        summary "FAIL ($1 is missing; scripts/install-deps.sh installs it)"
-        exit 1
-    fi
-    summary "NOT RUN ($1 is missing; run scripts/install-deps.sh)"
-    exit 0
+    # The test command installs both tools first, so a missing one is a failure, never a skip.
+    summary "FAIL ($1 is missing; scripts/install-deps.sh installs it)"
+    exit 1
 }
 
 cxx=$(command -v x86_64-w64-mingw32-g++ || true)

@@ -14,7 +14,7 @@ LoopEnd run_long_loop(PDFViewer &viewer, const LongLoop &loop, const std::functi
         progress = std::make_unique<QProgressDialog>(loop.progress_label, QStringLiteral("Cancel"), 0, loop.count,
                                                      &viewer);
         progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(loop.progress_min_duration_ms);
+        progress->setMinimumDuration(PROGRESS_MIN_DURATION_MS);
     }
     LoopEnd end = LoopEnd::done;
     for (int i = 0; i < loop.count; ++i) {

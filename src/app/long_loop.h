@@ -7,16 +7,23 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class PDFViewer;
 
+// The toolkit shows a progress dialog only once the loop looks like lasting this long.
+inline constexpr int PROGRESS_MIN_DURATION_MS = 500;
+
 struct LongLoop {
-    int count = 0;
     // A window-modal progress dialog with this label, only when count is above
     // progress_above; an empty label never shows one.
+    explicit LongLoop(int count, QString progress_label = QString(), int progress_above = 0)
+        : count(count), progress_label(std::move(progress_label)), progress_above(progress_above)
+    {
+    }
+    int count;
     QString progress_label;
-    int progress_above = 0;
-    int progress_min_duration_ms = 500;
+    int progress_above;
     // Events run after item i whenever i is a multiple of this.
     int events_every = 1;
 };

@@ -91,8 +91,7 @@ void PDFViewer::print_pdf()
             }
         } end_painter{painter};
 
-        LongLoop sheets; // no dialog: the status bar counts the pages
-        sheets.count = static_cast<int>(pages.size());
+        const LongLoop sheets(static_cast<int>(pages.size())); // no dialog: the status bar counts the pages
         const LoopEnd end = run_long_loop(*this, sheets, [&](int i) {
             const int p = pages[i];
             if (i > 0 && !printer->newPage())

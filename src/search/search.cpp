@@ -53,10 +53,7 @@ void PDFViewer::run_search()
     search_text = query;
 
     try {
-        LongLoop pages;
-        pages.count = page_count;
-        pages.progress_label = QStringLiteral("Searching text...");
-        pages.progress_above = SEARCH_PROGRESS_THRESHOLD;
+        LongLoop pages(page_count, QStringLiteral("Searching text..."), SEARCH_PROGRESS_THRESHOLD);
         pages.events_every = SEARCH_EVENTS_EVERY;
         run_long_loop(*this, pages, [&](int i) {
             const std::vector<QRectF> rects = doc->search(i, query);

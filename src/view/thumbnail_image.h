@@ -9,7 +9,6 @@
 inline constexpr double THUMBNAIL_WIDTH = 90.0;
 // Above this many pages the generation shows a progress dialog.
 inline constexpr int THUMBNAIL_PROGRESS_THRESHOLD = 20;
-inline constexpr int THUMBNAIL_PROGRESS_MIN_DURATION_MS = 500;
 // A freakishly tall page would otherwise ask for a gigantic image at thumbnail width.
 inline constexpr double THUMBNAIL_MAX_PIXELS = 1'000'000.0;
 

@@ -1,10 +1,7 @@
 // The thumbnail sidebar: one row per page, generated when a document opens.
-#include <QApplication>
 #include <QListWidget>
-#include <QProgressDialog>
 
-#include <memory>
-
+#include "app/long_loop.h"
 #include "app/pdf_viewer.h"
 #include "view/thumbnail_image.h"
 
@@ -20,35 +17,17 @@ void PDFViewer::load_thumbnails()
 
     // Events run after every item: the document must stay put meanwhile.
     BusyScope busy(this);
-    const int count = page_count;
-    std::unique_ptr<QProgressDialog> progress;
-    if (count > THUMBNAIL_PROGRESS_THRESHOLD) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Generating page thumbnails..."),
-                                                     QStringLiteral("Cancel"), 0, count, this);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(THUMBNAIL_PROGRESS_MIN_DURATION_MS);
-    }
-
-    for (int i = 0; i < count; ++i) {
-        if (progress) {
-            progress->setValue(i);
-            if (progress->wasCanceled())
-                break;
-        }
-        // A window close asked for meanwhile ends the generation with the rows made so far.
-        if (abort_requested() || !doc)
-            break;
+    const LongLoop rows(page_count, QStringLiteral("Generating page thumbnails..."), THUMBNAIL_PROGRESS_THRESHOLD);
+    run_long_loop(*this, rows, [&](int i) {
+        if (!doc)
+            return false;
         auto *item = new QListWidgetItem(
             thumbnail_icon(*doc, i, {thumbnail_render_budget}, thumbnail_list->devicePixelRatioF()),
             QString::number(i + 1));
         item->setTextAlignment(Qt::AlignCenter);
         thumbnail_list->addItem(item);
-        QApplication::processEvents();
-    }
-
-    if (progress)
-        progress->setValue(count);
-    progress.reset();
+        return true;
+    });
     thumbnail_list->blockSignals(false);
     thumbnail_list->setCurrentRow(current_page);
 }

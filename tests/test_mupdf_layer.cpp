@@ -215,6 +215,33 @@ private slots:
         QCOMPARE(d->page_rect(0).height, 300.0);
     }
 
+    void another_thread_renders_its_own_copy()
+    {
+        const QString path = dir.filePath("shared.pdf");
+        write_encrypted_pdf(path, uniform_pages(3), "secret");
+        auto d = mupdf::Document::open(path);
+        QVERIFY(d->authenticate("secret"));
+        const mupdf::Document::Source source = d->source();
+        QImage theirs;
+        QString failure;
+        std::thread worker([&] {
+            try {
+                mupdf::ThreadContext ctx;
+                auto copy = mupdf::Document::open_again(source, ctx.get());
+                theirs = copy->render_fitted(2, [](const mupdf::PageRect &r) { return 100.0 / r.width; });
+            } catch (const std::exception &e) {
+                failure = e.what();
+            }
+        });
+        worker.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(theirs, d->render(2, 100.0 / 612, 0));
+
+        // Without the password the copy refuses, as the file does.
+        mupdf::ThreadContext ctx;
+        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, mupdf::Document::open_again({source.path, "wrong"}, ctx.get()));
+    }
+
     void password_is_checked_by_mupdf()
     {
         const QString path = dir.filePath("locked.pdf");

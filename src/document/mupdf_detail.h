@@ -14,12 +14,16 @@ namespace mupdf::detail {
 // Turns the error MuPDF just caught into a MupdfError with its message.
 [[noreturn]] void throw_caught(fz_context *ctx);
 
-// Frees a MuPDF object with the context when the owner goes.
+// Frees a MuPDF object with the context it was made on (the process's unless
+// said otherwise) when the owner goes.
 struct PageDeleter {
-    void operator()(fz_page *p) const { fz_drop_page(context(), p); }
+    fz_context *ctx = context();
+    void operator()(fz_page *p) const { fz_drop_page(ctx, p); }
 };
 using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
 
+PagePtr load_page(fz_context *ctx, fz_document *doc, int index);
+// On the process context.
 PagePtr load_page(fz_document *doc, int index);
 
 } // namespace mupdf::detail

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "document/mupdf_detail.h"
@@ -39,23 +40,57 @@ namespace detail {
     throw MupdfError(fz_caught_message(ctx));
 }
 
-PagePtr load_page(fz_document *doc, int index)
+PagePtr load_page(fz_context *ctx, fz_document *doc, int index)
 {
-    fz_context *ctx = context();
     fz_page *page = nullptr;
+    fz_var(page);
     fz_try(ctx) page = fz_load_page(ctx, doc, index);
     fz_catch(ctx) throw_caught(ctx);
-    return PagePtr(page);
+    return PagePtr(page, PageDeleter{ctx});
 }
+
+PagePtr load_page(fz_document *doc, int index) { return load_page(context(), doc, index); }
 
 } // namespace detail
 
 using namespace detail;
 
+namespace {
+
+fz_document *open_document(fz_context *ctx, const char *path)
+{
+    fz_document *doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) doc = fz_open_document(ctx, path);
+    fz_catch(ctx) throw_caught(ctx);
+    return doc;
+}
+
+// MuPDF takes these around its allocator, reference counts, store and glyph
+// cache once threads work with clones of the process context. It holds them
+// for a few instructions but takes them tens of thousands of times a page, so
+// a waiter spins briefly before it sleeps: waking a sleeping thread costs more
+// than the work the lock protects.
+std::mutex mupdf_locks[FZ_LOCK_MAX];
+void lock_mupdf(void *, int lock)
+{
+    std::mutex &m = mupdf_locks[lock];
+    for (int spin = 0; spin < 200; ++spin) {
+        if (m.try_lock())
+            return;
+        __builtin_ia32_pause();
+    }
+    m.lock();
+}
+void unlock_mupdf(void *, int lock) { mupdf_locks[lock].unlock(); }
+
+} // namespace
+
 fz_context *context()
 {
     static fz_context *ctx = [] {
-        fz_context *c = fz_new_context(nullptr, nullptr, MUPDF_STORE_LIMIT);
+        const fz_locks_context locks = {nullptr, lock_mupdf, unlock_mupdf};
+        fz_context *c = fz_new_context(nullptr, &locks, MUPDF_STORE_LIMIT);
         if (!c)
             throw MupdfError("cannot create MuPDF context");
         fz_set_warning_callback(c, quiet, nullptr);
@@ -72,19 +107,41 @@ void empty_store()
     fz_empty_store(context());
 }
 
-Document::Document(fz_document *doc) : doc_(doc) {}
+ThreadContext::ThreadContext() : ctx_(fz_clone_context(context()))
+{
+    if (!ctx_)
+        throw MupdfError("cannot create a MuPDF context for a worker");
+    fz_set_warning_callback(ctx_, quiet, nullptr);
+    fz_set_error_callback(ctx_, quiet, nullptr);
+}
+
+ThreadContext::~ThreadContext() { fz_drop_context(ctx_); }
+
+Document::Document(fz_context *ctx, fz_document *doc, const QString &path) : ctx_(ctx), doc_(doc), path_(path) {}
 
 Document::~Document() { close(); }
 
-std::unique_ptr<Document> Document::open(const QString &path)
+std::unique_ptr<Document> Document::open(const QString &path, fz_context *ctx)
 {
-    fz_context *ctx = context();
-    const QByteArray utf8 = path.toUtf8();
-    const char *cpath = utf8.constData();
-    fz_document *doc = nullptr;
-    fz_try(ctx) doc = fz_open_document(ctx, cpath);
-    fz_catch(ctx) throw_caught(ctx);
-    return std::unique_ptr<Document>(new Document(doc));
+    fz_context *c = ctx ? ctx : context();
+    fz_document *doc = open_document(c, path.toUtf8().constData());
+    return std::unique_ptr<Document>(new Document(c, doc, path));
+}
+
+Document::Source Document::source() const
+{
+    live();
+    return Source{path_.toStdString(), password_.toStdString()};
+}
+
+std::unique_ptr<Document> Document::open_again(const Source &source, fz_context *ctx)
+{
+    if (source.path.empty())
+        throw MupdfError("the document has no file to open again");
+    std::unique_ptr<Document> copy = open(QString::fromStdString(source.path), ctx);
+    if (copy->needs_password() && copy->authenticate(QString::fromStdString(source.password)) == 0)
+        throw MupdfError("the password was not accepted");
+    return copy;
 }
 
 std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
@@ -111,18 +168,19 @@ std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
         fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx) throw_caught(ctx);
-    return std::unique_ptr<Document>(new Document(doc));
+    return std::unique_ptr<Document>(new Document(ctx, doc, QString()));
 }
 
 void Document::close()
 {
     if (doc_) {
-        fz_drop_document(context(), doc_);
+        fz_drop_document(ctx_, doc_);
         doc_ = nullptr;
     }
     rects_.clear();
     links_.clear();
     texts_.clear();
+    password_.clear();
     page_count_ = -1; // so later calls find the document closed instead of an empty cache
 }
 
@@ -135,7 +193,7 @@ fz_document *Document::live() const
 
 bool Document::needs_password() const
 {
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     int needs = 0;
     fz_try(ctx) needs = fz_needs_password(ctx, doc);
@@ -145,7 +203,7 @@ bool Document::needs_password() const
 
 int Document::authenticate(const QString &password)
 {
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     const QByteArray utf8 = password.toUtf8();
     const char *pw = utf8.constData();
@@ -153,6 +211,8 @@ int Document::authenticate(const QString &password)
     fz_try(ctx) ok = fz_authenticate_password(ctx, doc, pw);
     fz_catch(ctx) throw_caught(ctx);
     page_count_ = -1;
+    if (ok)
+        password_ = password;
     return ok;
 }
 
@@ -160,7 +220,7 @@ int Document::page_count() const
 {
     if (page_count_ >= 0)
         return page_count_;
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     int n = 0;
     fz_try(ctx) n = fz_count_pages(ctx, doc);
@@ -208,7 +268,7 @@ const Document::RectSlot &Document::probe(int page_index) const
 
 std::optional<PageRect> Document::read_page_rect(int page_index) const
 {
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     fz_page *page = nullptr;
     fz_rect r = fz_empty_rect;
@@ -251,6 +311,45 @@ QImage Document::render(int page_index, double scale, int rotation, const Render
 {
     if (page_index < 0 || page_index >= page_count())
         throw MupdfError("page number out of range");
+    return render_loaded(page_index, [scale](fz_page *) { return scale; }, rotation, limits);
+}
+
+QImage Document::render_fitted(int page_index, const std::function<double(const PageRect &)> &scale_for,
+                               const RenderLimits &limits) const
+{
+    if (page_index < 0 || page_index >= page_count())
+        throw MupdfError("page number out of range");
+    return render_loaded(
+        page_index, [&](fz_page *page) { return scale_for(measured(page_index, page)); }, 0, limits);
+}
+
+// The rectangle of a page already loaded, read from it when not known yet.
+PageRect Document::measured(int page_index, fz_page *page) const
+{
+    RectSlot &slot = rects_[static_cast<size_t>(page_index)];
+    if (slot.state == RectSlot::Unknown) {
+        fz_context *ctx = ctx_;
+        fz_rect r = fz_empty_rect;
+        int failed = 0;
+        fz_var(failed);
+        fz_try(ctx) r = fz_bound_page(ctx, page);
+        fz_catch(ctx) failed = 1;
+        const double w = static_cast<double>(r.x1) - r.x0;
+        const double h = static_cast<double>(r.y1) - r.y0;
+        if (failed || !std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
+            slot.state = RectSlot::Unreadable; // page_rect gives it a stand-in size
+            throw MupdfError("the page has no area to draw");
+        }
+        slot = RectSlot{RectSlot::Read, PageRect{w, h}};
+    }
+    if (slot.state != RectSlot::Read)
+        throw MupdfError("the page has no area to draw");
+    return slot.rect;
+}
+
+QImage Document::render_loaded(int page_index, const std::function<double(fz_page *)> &scale_of, int rotation,
+                               const RenderLimits &limits) const
+{
     fz_cookie cookie{};
     const RenderWatch watch(cookie.abort, limits);
     auto check_stopped = [&] {
@@ -263,9 +362,10 @@ QImage Document::render(int page_index, double scale, int rotation, const Render
     };
     check_stopped();
 
-    PagePtr page = load_page(live(), page_index);
-    fz_context *ctx = context();
+    PagePtr page = load_page(ctx_, live(), page_index);
+    fz_context *ctx = ctx_;
     fz_page *p = page.get();
+    const double scale = scale_of(p);
     const fz_matrix ctm = fz_pre_rotate(fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
                                         static_cast<float>(rotation));
     fz_irect box = fz_empty_irect;
@@ -344,8 +444,8 @@ std::vector<QRectF> Document::search(int page_index, const QString &needle) cons
 {
     if (page_index < 0 || page_index >= page_count())
         throw MupdfError("page number out of range");
-    PagePtr page = load_page(live(), page_index);
-    fz_context *ctx = context();
+    PagePtr page = load_page(ctx_, live(), page_index);
+    fz_context *ctx = ctx_;
     fz_page *p = page.get();
     const QByteArray utf8 = needle.toUtf8();
     const char *cneedle = utf8.constData();
@@ -381,7 +481,7 @@ std::vector<QRectF> Document::search(int page_index, const QString &needle) cons
 
 std::optional<QString> Document::metadata(const char *key) const
 {
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     int len = -1;
     fz_try(ctx) len = fz_lookup_metadata(ctx, doc, key, nullptr, 0);

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 
 struct fz_context;
 struct fz_document;
+struct fz_page;
 
 namespace mupdf {
 
@@ -45,7 +48,8 @@ struct RenderLimits {
 };
 
 // The process-wide context, created on first use with the document handlers
-// registered and MuPDF's stderr chatter silenced.
+// registered, MuPDF's stderr chatter silenced, and locks so that worker
+// threads can clone it.
 fz_context *context();
 
 // MuPDF's cache of decoded fonts, images and objects shared by every document:
@@ -55,6 +59,21 @@ inline constexpr size_t MUPDF_STORE_LIMIT = size_t(256) << 20;
 // nothing of it outlives the document.
 void empty_store();
 
+// A worker thread's own context, cloned from the process context: MuPDF's
+// store and glyph cache are shared through the locks, errors stay the thread's.
+// Create, use and drop it on that one thread.
+class ThreadContext {
+public:
+    ThreadContext();
+    ~ThreadContext();
+    ThreadContext(const ThreadContext &) = delete;
+    ThreadContext &operator=(const ThreadContext &) = delete;
+    fz_context *get() const { return ctx_; }
+
+private:
+    fz_context *ctx_;
+};
+
 // Width and height of a page in points, as MuPDF bounds it (before view rotation).
 struct PageRect {
     double width = 0;
@@ -63,8 +82,20 @@ struct PageRect {
 
 class Document {
 public:
-    // Opens a document from a path; throws MupdfError on failure.
-    static std::unique_ptr<Document> open(const QString &path);
+    // Opens a document from a path on a context (the process's by default);
+    // throws MupdfError on failure.
+    static std::unique_ptr<Document> open(const QString &path, fz_context *ctx = nullptr);
+    // What another thread needs to open this file again for itself: the path
+    // and the password this document accepted (kept in memory only). A
+    // document opened from memory has no path and cannot be opened again.
+    struct Source {
+        std::string path;
+        std::string password;
+    };
+    Source source() const;
+    // Opens and authenticates a Source on another thread's context, so that
+    // thread never touches this document.
+    static std::unique_ptr<Document> open_again(const Source &source, fz_context *ctx);
     // Opens a PDF held in memory (the bytes are copied); throws MupdfError on failure.
     static std::unique_ptr<Document> open_bytes(const QByteArray &bytes);
     ~Document();
@@ -86,6 +117,10 @@ public:
     // Renders through scale and a clockwise rotation into an RGB888 image.
     // Throws RenderAborted when the limits stop it, MupdfError on other failures.
     QImage render(int page_index, double scale, int rotation, const RenderLimits &limits = {}) const;
+    // Loads the page once, measures it and renders it unrotated at the scale
+    // scale_for gives its rectangle (a thumbnail costs one page load, not two).
+    QImage render_fitted(int page_index, const std::function<double(const PageRect &)> &scale_for,
+                         const RenderLimits &limits = {}) const;
     // Every match of needle on the page as rectangles in page points.
     std::vector<QRectF> search(int page_index, const QString &needle) const;
     // The page's links, loaded once per page.
@@ -106,10 +141,16 @@ private:
     // Defined only in the test support library: makes calls fail on purpose.
     friend struct DocumentFaults;
 
-    explicit Document(fz_document *doc);
+    Document(fz_context *ctx, fz_document *doc, const QString &path);
     fz_document *live() const;
+    QImage render_loaded(int page_index, const std::function<double(fz_page *)> &scale_of, int rotation,
+                         const RenderLimits &limits) const;
+    PageRect measured(int page_index, fz_page *page) const;
 
+    fz_context *ctx_;
     fz_document *doc_;
+    QString path_;
+    QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;

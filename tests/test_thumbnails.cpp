@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
 
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
@@ -21,6 +23,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/thumbnail_image.h"
+#include "view/thumbnail_pool.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -74,13 +77,37 @@ QSize icon_size(QListWidgetItem *item)
     return sizes.isEmpty() ? QSize() : sizes.first();
 }
 
+// What each row shows, pixel for pixel; a null image for an empty icon.
+QList<QImage> row_images(const QListWidget &list)
+{
+    QList<QImage> images;
+    for (int i = 0; i < list.count(); ++i) {
+        const QIcon icon = list.item(i)->icon();
+        images << (icon.isNull() ? QImage()
+                                 : icon.pixmap(icon.availableSizes().first()).toImage().convertToFormat(
+                                       QImage::Format_RGB888));
+    }
+    return images;
+}
+
+// The icon painted into a row-sized image of a screen's pixel ratio, as the list's delegate paints it.
+QImage painted(const QIcon &icon, QIcon::Mode mode, double ratio)
+{
+    QImage canvas(int(90 * ratio), int(126 * ratio), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    icon.paint(&painter, QRect(0, 0, 90, 126), Qt::AlignCenter, mode, QIcon::Off);
+    return canvas;
+}
+
 } // namespace
 
 class ThumbnailsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString pdf3, pdf20, pdf21, pdf30, broken_pdf, shapes_pdf;
+    QString pdf3, pdf20, pdf21, pdf30, broken_pdf, shapes_pdf, mixed_pdf, locked_pdf;
 
     static QAction *view_menu_sidebar(PDFViewer &v)
     {
@@ -112,6 +139,17 @@ private slots:
         shapes[2].width = 1; // a sliver that would be 90 x 1.3 million pixels
         shapes[2].height = 14400;
         write_pdf(shapes_pdf, shapes);
+        // Colour and grey pages, sizes that differ, a page of small text.
+        mixed_pdf = dir.filePath("mixed.pdf");
+        std::vector<FixturePage> mixed = uniform_pages(26);
+        mixed[3].width = 792;
+        mixed[3].height = 612;
+        mixed[5].block = QColor();
+        for (int line = 0; line < 60; ++line)
+            mixed[7].texts.push_back({QString("line %1 of a page set in small type").arg(line), QPointF(30, 20 + line * 12), 8});
+        write_pdf(mixed_pdf, mixed);
+        locked_pdf = dir.filePath("locked.pdf");
+        write_encrypted_pdf(locked_pdf, uniform_pages(24), "secret");
     }
 
     void thumbnails_are_ninety_pixels_across_data()
@@ -214,15 +252,28 @@ private slots:
         QCOMPARE(v->thumbnail_list->item(0), first);
     }
 
+    static void workers_column()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("serial") << 0;
+        QTest::newRow("4 workers") << 4;
+    }
+
+    void cancelling_keeps_the_rows_made_so_far_data() { workers_column(); }
     void cancelling_keeps_the_rows_made_so_far()
     {
+        QFETCH(int, workers);
         auto v = open_viewer();
+        v->thumbnail_workers = workers;
         const int k = 7;
+        const int started = ThumbnailPool::started_workers();
         EveryPass cancel_at_k([&] {
             if (auto *d = v->findChild<QProgressDialog *>(); d && v->thumbnail_list->count() == k)
                 d->cancel();
         });
         v->open_pdf(pdf30);
+        QCOMPARE(ThumbnailPool::started_workers() - started, workers);
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 30);
         QCOMPARE(v->thumbnail_list->count(), k);
@@ -284,11 +335,143 @@ private slots:
         QVERIFY(more->isChecked());
     }
 
-    // ---- commands that arrive while the thumbnails are being made ----------
 
+    // ---- the compact icon and the worker threads ---------------------------
+
+    void compact_icons_paint_like_plain_pixmap_icons_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("grey page") << 5 << 1.0 << true;
+        QTest::newRow("colour page") << 0 << 1.0 << false;
+        QTest::newRow("colour page, HiDPI") << 0 << 2.0 << false;
+        QTest::newRow("landscape, HiDPI") << 3 << 2.0 << false;
+    }
+    void compact_icons_paint_like_plain_pixmap_icons()
+    {
+        // In every mode the list paints rows in, as the plain icon of the same image.
+        QFETCH(int, page);
+        QFETCH(double, ratio);
+        QFETCH(bool, grey);
+        auto doc = mupdf::Document::open(mixed_pdf);
+        const QImage image = render_thumbnail(*doc, page, {}, ratio);
+        const CompactThumbnail compact = compact_thumbnail(image);
+        QCOMPARE(compact.grey, grey);
+        QCOMPARE(expand_thumbnail(compact), image);
+        const QIcon ours = compact_thumbnail_icon(compact);
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(ratio);
+        const QIcon plain(pixmap);
+        QCOMPARE(ours.availableSizes(), plain.availableSizes());
+        QCOMPARE(ours.actualSize(QSize(90, 126)), plain.actualSize(QSize(90, 126)));
+        QCOMPARE(ours.pixmap(QSize(90, 126), ratio).toImage(), plain.pixmap(QSize(90, 126), ratio).toImage());
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Disabled, QIcon::Active})
+            QVERIFY2(painted(ours, mode, ratio) == painted(plain, mode, ratio), qPrintable(QString("mode %1").arg(mode)));
+        QVERIFY(compact_thumbnail_icon(compact_thumbnail(QImage())).isNull());
+    }
+
+    void serial_and_parallel_passes_give_the_same_thumbnails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("sizes, colours, small text") << mixed_pdf << QString();
+        QTest::newRow("password") << locked_pdf << QString("secret");
+        QTest::newRow("a page that cannot be drawn") << broken_pdf << QString();
+    }
+    void serial_and_parallel_passes_give_the_same_thumbnails()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, password);
+        QList<QImage> passes[2];
+        for (int workers : {0, 4}) {
+            auto v = open_viewer();
+            v->thumbnail_workers = workers;
+            DialogWatcher answers;
+            if (!password.isEmpty())
+                answers.push(DialogWatcher::type_text(password));
+            v->open_pdf(path);
+            QVERIFY(v->doc);
+            QCOMPARE(v->thumbnail_list->count(), v->page_count);
+            passes[workers ? 1 : 0] = row_images(*v->thumbnail_list);
+            // Both are the page as drawn, nothing lost in keeping it small.
+            for (int i = 0; i < v->page_count; ++i) {
+                QImage direct;
+                try {
+                    direct = render_thumbnail(*v->doc, i);
+                } catch (const mupdf::MupdfError &) {
+                }
+                QCOMPARE(passes[workers ? 1 : 0][i], direct);
+            }
+        }
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(passes[1], passes[0]);
+    }
+
+    void workers_open_their_own_copy_and_stop_promptly_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << pdf30 << QString();
+        QTest::newRow("password") << locked_pdf << QString("secret");
+    }
+    void workers_open_their_own_copy_and_stop_promptly()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, password);
+        auto doc = mupdf::Document::open(path);
+        if (!password.isEmpty())
+            QVERIFY(doc->authenticate(password));
+        const int pages = doc->page_count();
+        {
+            const int started = ThumbnailPool::started_workers();
+            ThumbnailPool pool(*doc, pages, 3);
+            QCOMPARE(ThumbnailPool::started_workers() - started, 3);
+            for (int i = 0; i < 10; ++i) {
+                const std::optional<CompactThumbnail> made = pool.take(i);
+                QVERIFY2(made, "a worker made the page");
+                QCOMPARE(expand_thumbnail(*made), render_thumbnail(*doc, i));
+            }
+            pool.stop();
+            QCOMPARE(ThumbnailPool::live_workers(), 0);
+            QVERIFY(!pool.take(10)); // nothing more once stopped
+        }
+        // Left running, the pool stops when it goes.
+        { ThumbnailPool pool(*doc, pages, 2); }
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
+    }
+
+    void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
+    {
+        const QString path = dir.filePath("vanishing.pdf");
+        write_pdf(path, uniform_pages(25));
+        auto v = open_viewer();
+        v->thumbnail_workers = 4;
+        auto doc = mupdf::Document::open(path);
+        QVERIFY(QFile::remove(path)); // open already; a second open fails
+        {
+            ThumbnailPool pool(*doc, doc->page_count(), 2);
+            QVERIFY(!pool.take(0));
+        }
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        // The viewer then draws them itself, every one.
+        v->doc = std::move(doc);
+        v->page_count = v->doc->page_count();
+        v->load_thumbnails();
+        QCOMPARE(v->thumbnail_list->count(), 25);
+        for (const QImage &image : row_images(*v->thumbnail_list))
+            QVERIFY(!image.isNull());
+    }
+
+    // ---- commands that arrive while the thumbnails are being made ----------
+    // Each runs with the pages rendered on the GUI thread and by workers.
+
+    void closing_or_replacing_the_document_mid_generation_is_ignored_data() { workers_column(); }
     void closing_or_replacing_the_document_mid_generation_is_ignored()
     {
+        QFETCH(int, workers);
         auto v = open_viewer();
+        v->thumbnail_workers = workers;
         bool fired = false;
         const mupdf::Document *opened = nullptr;
         EveryPass meddle([&] {
@@ -303,6 +486,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QVERIFY(fired);
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
         QCOMPARE(v->doc.get(), opened);
         QCOMPARE(v->file_path, QDir::cleanPath(pdf30));
         QCOMPARE(v->thumbnail_list->count(), 30);
@@ -311,11 +495,39 @@ private slots:
         v->close_current_file();
         QVERIFY(!v->doc);
         QCOMPARE(v->thumbnail_list->count(), 0);
+        v->open_pdf(pdf3);
+        QCOMPARE(v->thumbnail_list->count(), 3);
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
     }
 
+    void a_release_mid_generation_stops_the_workers_and_keeps_its_rows_out_data() { workers_column(); }
+    void a_release_mid_generation_stops_the_workers_and_keeps_its_rows_out()
+    {
+        // Past the guard of the commands, as a release from a timer would come.
+        QFETCH(int, workers);
+        auto v = open_viewer();
+        v->thumbnail_workers = workers;
+        bool released = false;
+        EveryPass meddle([&] {
+            if (!released && v->thumbnail_list->count() == 3) {
+                released = true;
+                v->release_pdf_resources(true);
+                QCOMPARE(ThumbnailPool::live_workers(), 0);
+            }
+        });
+        v->open_pdf(pdf30);
+        QVERIFY(released);
+        QVERIFY(!v->doc);
+        QCOMPARE(v->thumbnail_list->count(), 0);
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
+    }
+
+    void closing_the_window_mid_generation_waits_for_it_data() { workers_column(); }
     void closing_the_window_mid_generation_waits_for_it()
     {
+        QFETCH(int, workers);
         auto v = open_viewer();
+        v->thumbnail_workers = workers;
         int exits = 0;
         v->terminate_process = [&] { ++exits; };
         v->hard_exit_delay_ms = 30;
@@ -328,6 +540,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QCOMPARE(rows_at_close, 5);
+        QCOMPARE(ThumbnailPool::live_workers(), 0);
         // The generation stopped early, the opening finished, the window is still up.
         QVERIFY(v->thumbnail_list->count() < 30);
         QVERIFY(v->isVisible());

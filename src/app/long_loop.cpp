@@ -4,8 +4,10 @@
 #include <QProgressDialog>
 
 #include <memory>
+#include <optional>
 
 #include "app/pdf_viewer.h"
+#include "view/frame_pacer.h"
 
 LoopEnd run_long_loop(PDFViewer &viewer, const LongLoop &loop, const std::function<bool(int)> &step)
 {
@@ -16,10 +18,15 @@ LoopEnd run_long_loop(PDFViewer &viewer, const LongLoop &loop, const std::functi
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(PROGRESS_MIN_DURATION_MS);
     }
+    std::optional<FramePacer> pacer;
+    if (loop.paced)
+        pacer.emplace(loop.paced);
     LoopEnd end = LoopEnd::done;
     for (int i = 0; i < loop.count; ++i) {
+        const bool new_frame = !pacer || pacer->next_item();
         if (progress) {
-            progress->setValue(i);
+            if (new_frame)
+                progress->setValue(i);
             if (progress->wasCanceled()) {
                 end = LoopEnd::cancelled;
                 break;

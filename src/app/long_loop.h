@@ -10,6 +10,7 @@
 #include <utility>
 
 class PDFViewer;
+class QWidget;
 
 // The toolkit shows a progress dialog only once the loop looks like lasting this long.
 inline constexpr int PROGRESS_MIN_DURATION_MS = 500;
@@ -26,6 +27,9 @@ struct LongLoop {
     int progress_above;
     // Events run after item i whenever i is a multiple of this.
     int events_every = 1;
+    // A widget filled by the loop, held between frames together with the
+    // dialog's value so that neither repaints after every item (FramePacer).
+    QWidget *paced = nullptr;
 };
 
 enum class LoopEnd {

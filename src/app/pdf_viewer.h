@@ -45,6 +45,7 @@ class PageWidget;
 class PDFScrollArea;
 class SelectionOverlay;
 class QUrl;
+class ThumbnailPool;
 // The Windows shell interface is only pointed at here; its header stays with
 // the registration code.
 namespace platform {
@@ -88,6 +89,9 @@ public:
     // page that cannot be drawn (tests shorten them).
     std::chrono::milliseconds page_render_budget{10000};
     std::chrono::milliseconds thumbnail_render_budget{2000};
+    // Threads that render thumbnails; 0 renders them on the GUI thread. Unset:
+    // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
+    std::optional<int> thumbnail_workers;
 
     // ---- widgets and timers --------------------------------------------
     QWidget *main_widget = nullptr;
@@ -319,6 +323,8 @@ private:
     int busy_depth_ = 0;
     bool close_pending_ = false;
     bool reporting_failure_ = false;
+    // The workers of a thumbnail pass in progress, so that a release stops them first.
+    ThumbnailPool *thumbnail_pool_ = nullptr;
 };
 
 // The commands that release or replace the document, or process events in a

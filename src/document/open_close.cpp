@@ -18,6 +18,7 @@
 
 #include "app/pdf_viewer.h"
 #include "view/page_widget.h"
+#include "view/thumbnail_pool.h"
 
 namespace {
 
@@ -140,6 +141,11 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
     ignoring_failures([&] {
         render_timer->stop();
         resize_timer->stop();
+    });
+    // Thumbnail workers hold their own copies of the document: they go first.
+    ignoring_failures([&] {
+        if (thumbnail_pool_)
+            thumbnail_pool_->stop();
     });
     for (PageWidget *widget : page_widgets) {
         ignoring_failures([&] {

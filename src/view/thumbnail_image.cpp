@@ -1,27 +1,36 @@
 #include "view/thumbnail_image.h"
 
-#include <QPixmap>
-
 #include <exception>
 
 #include "view/page_geometry.h"
 
+QImage render_thumbnail(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits,
+                        double pixel_ratio)
+{
+    // Device pixels, bound included: the list draws it at 90 logical pixels across.
+    QImage image = doc.render_fitted(
+        page_index,
+        [&](const mupdf::PageRect &rect) {
+            return bounded_render_scale(rect, thumbnail_scale(rect.width) * pixel_ratio, THUMBNAIL_MAX_PIXELS);
+        },
+        limits);
+    image.setDevicePixelRatio(pixel_ratio);
+    return image;
+}
+
+CompactThumbnail make_thumbnail(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits,
+                                double pixel_ratio)
+{
+    try {
+        return compact_thumbnail(render_thumbnail(doc, page_index, limits, pixel_ratio));
+    } catch (const std::exception &) {
+        // A page that cannot be drawn keeps its row, just without a picture.
+        return CompactThumbnail();
+    }
+}
+
 QIcon thumbnail_icon(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits,
                      double pixel_ratio)
 {
-    try {
-        const mupdf::PageRect rect = doc.page_rect(page_index);
-        // Device pixels, bound included: the list draws it at 90 logical pixels across.
-        const double scale =
-            bounded_render_scale(rect, thumbnail_scale(rect.width) * pixel_ratio, THUMBNAIL_MAX_PIXELS);
-        const QImage image = doc.render(page_index, scale, 0, limits);
-        if (image.isNull())
-            return QIcon();
-        QPixmap pixmap = QPixmap::fromImage(image);
-        pixmap.setDevicePixelRatio(pixel_ratio);
-        return QIcon(pixmap);
-    } catch (const std::exception &) {
-        // A page that cannot be drawn keeps its row, just without a picture.
-        return QIcon();
-    }
+    return compact_thumbnail_icon(make_thumbnail(doc, page_index, limits, pixel_ratio));
 }

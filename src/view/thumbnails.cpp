@@ -4,6 +4,10 @@
 #include "app/long_loop.h"
 #include "app/pdf_viewer.h"
 #include "view/thumbnail_image.h"
+#include "view/thumbnail_pool.h"
+
+#include <memory>
+#include <optional>
 
 void PDFViewer::load_thumbnails()
 {
@@ -17,17 +21,38 @@ void PDFViewer::load_thumbnails()
 
     // Events run after every item: the document must stay put meanwhile.
     BusyScope busy(this);
-    const LongLoop rows(page_count, QStringLiteral("Generating page thumbnails..."), THUMBNAIL_PROGRESS_THRESHOLD);
+
+    // Workers render ahead on their own copies of the document; with none, the
+    // pages are rendered here. Leaving this scope stops them (cancel, close).
+    // Drawn in device pixels: the list shows them 90 logical pixels across.
+    const double pixel_ratio = thumbnail_list->devicePixelRatioF();
+    std::unique_ptr<ThumbnailPool> pool;
+    if (const int workers = thumbnail_worker_count(thumbnail_workers); workers > 0)
+        pool = std::make_unique<ThumbnailPool>(*doc, page_count, workers, thumbnail_render_budget, pixel_ratio);
+    struct PoolRegistration {
+        ThumbnailPool *&slot;
+        ThumbnailPool *previous;
+        ~PoolRegistration() { slot = previous; }
+    } registration{thumbnail_pool_, std::exchange(thumbnail_pool_, pool.get())};
+
+    LongLoop rows(page_count, QStringLiteral("Generating page thumbnails..."), THUMBNAIL_PROGRESS_THRESHOLD);
+    // Events still run after every row; the list and the dialog repaint once a frame.
+    rows.paced = thumbnail_list;
     run_long_loop(*this, rows, [&](int i) {
         if (!doc)
             return false;
-        auto *item = new QListWidgetItem(
-            thumbnail_icon(*doc, i, {thumbnail_render_budget}, thumbnail_list->devicePixelRatioF()),
-            QString::number(i + 1));
+        std::optional<CompactThumbnail> made = pool ? pool->take(i) : std::nullopt;
+        // A release stopped the workers: nothing of that document may reach the list.
+        if (!doc || (pool && pool->stopped()))
+            return false;
+        if (!made)
+            made = make_thumbnail(*doc, i, {thumbnail_render_budget}, pixel_ratio);
+        auto *item = new QListWidgetItem(compact_thumbnail_icon(std::move(*made)), QString::number(i + 1));
         item->setTextAlignment(Qt::AlignCenter);
         thumbnail_list->addItem(item);
         return true;
     });
+    pool.reset();
     thumbnail_list->blockSignals(false);
     thumbnail_list->setCurrentRow(current_page);
 }

@@ -1,0 +1,217 @@
+#include "view/thumbnail_icon.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <list>
+#include <utility>
+
+namespace {
+
+std::atomic<std::size_t> live_bytes{0};
+
+bool is_grey(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *p = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
+
+// The images of the rows painted last, so that scrolling the sidebar inflates
+// each visible thumbnail once; an icon's entry goes with the icon.
+class DecodedCache {
+public:
+    static DecodedCache &instance()
+    {
+        static DecodedCache cache;
+        return cache;
+    }
+
+    QIcon find(quint64 id)
+    {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first == id) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return it->second;
+            }
+        return QIcon();
+    }
+
+    void insert(quint64 id, QIcon icon)
+    {
+        entries_.emplace_front(id, std::move(icon));
+        while (entries_.size() > CAPACITY)
+            entries_.pop_back();
+    }
+
+    void forget(quint64 id) { entries_.remove_if([id](const auto &entry) { return entry.first == id; }); }
+
+private:
+    // Enough for a tall sidebar of 90 x 126 rows, and only a few hundred KiB.
+    static constexpr std::size_t CAPACITY = 48;
+    std::list<std::pair<quint64, QIcon>> entries_;
+};
+
+class CompactThumbnailEngine : public QIconEngine {
+public:
+    explicit CompactThumbnailEngine(CompactThumbnail thumbnail) : thumbnail_(std::move(thumbnail)), id_(next_id())
+    {
+        live_bytes += std::size_t(thumbnail_.bytes.capacity());
+    }
+    CompactThumbnailEngine(const CompactThumbnailEngine &other)
+        : QIconEngine(other), thumbnail_(other.thumbnail_), id_(next_id())
+    {
+        live_bytes += std::size_t(thumbnail_.bytes.capacity());
+    }
+    ~CompactThumbnailEngine() override
+    {
+        DecodedCache::instance().forget(id_);
+        live_bytes -= std::size_t(thumbnail_.bytes.capacity());
+    }
+
+    // As a pixmap icon paints: the image for the box in the device's pixels, drawn into the box.
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, decoded().pixmap(rect.size(), dpr, mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return decoded().pixmap(size, scale, mode, state);
+    }
+    // Answered from the stored size as a pixmap icon answers it (in device
+    // pixels, fitted into the box), without inflating anything.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual = thumbnail_.pixel_size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {thumbnail_.pixel_size}; }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("CompactThumbnail"); }
+    QIconEngine *clone() const override { return new CompactThumbnailEngine(*this); }
+
+private:
+    static quint64 next_id()
+    {
+        static quint64 id = 0;
+        return ++id;
+    }
+
+    // A plain pixmap icon of the inflated image, so every mode looks as the
+    // toolkit draws it for any pixmap.
+    QIcon decoded()
+    {
+        DecodedCache &cache = DecodedCache::instance();
+        QIcon icon = cache.find(id_);
+        if (icon.isNull()) {
+            QPixmap pixmap = QPixmap::fromImage(expand_thumbnail(thumbnail_));
+            pixmap.setDevicePixelRatio(thumbnail_.device_pixel_ratio);
+            icon = QIcon(pixmap);
+            cache.insert(id_, icon);
+        }
+        return icon;
+    }
+
+    CompactThumbnail thumbnail_;
+    quint64 id_;
+};
+
+} // namespace
+
+CompactThumbnail compact_thumbnail(const QImage &source)
+{
+    CompactThumbnail out;
+    if (source.isNull())
+        return out;
+    const QImage image =
+        source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
+    out.pixel_size = image.size();
+    out.device_pixel_ratio = source.devicePixelRatio();
+    out.grey = is_grey(image);
+
+    // Rows packed without padding; grey keeps one channel of each pixel.
+    const int w = image.width(), h = image.height();
+    const int channels = out.grey ? 1 : 3;
+    QByteArray raw(qsizetype(w) * h * channels, Qt::Uninitialized);
+    uchar *dst = reinterpret_cast<uchar *>(raw.data());
+    for (int y = 0; y < h; ++y) {
+        const uchar *src = image.constScanLine(y);
+        if (out.grey) {
+            for (int x = 0; x < w; ++x)
+                *dst++ = src[x * 3];
+        } else {
+            std::memcpy(dst, src, size_t(w) * 3);
+            dst += size_t(w) * 3;
+        }
+    }
+
+    // Level 1 keeps packing far cheaper than the render; thumbnails of text
+    // pages are mostly runs of paper colour, which it already catches.
+    uLongf size = compressBound(uLong(raw.size()));
+    out.bytes.resize(qsizetype(size));
+    if (compress2(reinterpret_cast<Bytef *>(out.bytes.data()), &size,
+                  reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 1) != Z_OK)
+        return CompactThumbnail();
+    out.bytes.resize(qsizetype(size));
+    out.bytes.squeeze();
+    return out;
+}
+
+QImage expand_thumbnail(const CompactThumbnail &thumbnail)
+{
+    if (thumbnail.is_null())
+        return QImage();
+    const int w = thumbnail.pixel_size.width(), h = thumbnail.pixel_size.height();
+    const int channels = thumbnail.grey ? 1 : 3;
+    QByteArray raw(qsizetype(w) * h * channels, Qt::Uninitialized);
+    uLongf size = uLongf(raw.size());
+    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &size,
+                   reinterpret_cast<const Bytef *>(thumbnail.bytes.constData()), uLong(thumbnail.bytes.size())) != Z_OK ||
+        size != uLongf(raw.size()))
+        return QImage();
+
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        return QImage();
+    const uchar *src = reinterpret_cast<const uchar *>(raw.constData());
+    for (int y = 0; y < h; ++y) {
+        uchar *dst = image.scanLine(y);
+        if (thumbnail.grey) {
+            for (int x = 0; x < w; ++x, ++src) {
+                dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = *src;
+            }
+        } else {
+            std::memcpy(dst, src, size_t(w) * 3);
+            src += size_t(w) * 3;
+        }
+    }
+    image.setDevicePixelRatio(thumbnail.device_pixel_ratio);
+    return image;
+}
+
+QIcon compact_thumbnail_icon(CompactThumbnail thumbnail)
+{
+    if (thumbnail.is_null())
+        return QIcon();
+    return QIcon(new CompactThumbnailEngine(std::move(thumbnail)));
+}
+
+std::size_t compact_thumbnail_bytes() { return live_bytes.load(); }

@@ -1,0 +1,74 @@
+#pragma once
+// Worker threads that render a document's thumbnails ahead of the sidebar's
+// loop, which takes them in page order. Each worker has its own MuPDF context
+// and its own copy of the document; what crosses to the GUI thread is a
+// CompactThumbnail, plain bytes.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "document/mupdf_document.h"
+#include "view/thumbnail_icon.h"
+
+// Workers for a pass (0 renders on the GUI thread): configured when given,
+// otherwise TOVIRA_THUMBNAIL_WORKERS when set, otherwise the cores, at most 8.
+int thumbnail_worker_count(std::optional<int> configured = std::nullopt);
+
+class ThumbnailPool {
+public:
+    // Starts the workers on a copy of doc's file; doc itself stays with the
+    // caller. Each page may take the budget (zero: no limit).
+    ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
+                  std::chrono::milliseconds budget = std::chrono::milliseconds(0), double device_pixel_ratio = 1.0);
+    // Stops the workers: see stop().
+    ~ThumbnailPool();
+    ThumbnailPool(const ThumbnailPool &) = delete;
+    ThumbnailPool &operator=(const ThumbnailPool &) = delete;
+
+    // Waits for the thumbnail of a page, taken in page order (a page that cannot
+    // be drawn gives a null one). No value when no worker will make it: the
+    // pool was stopped, or every worker gave up (the file could not be opened again).
+    std::optional<CompactThumbnail> take(int page_index);
+
+    // Aborts the renders in flight and joins every worker; when it returns the
+    // workers' documents and contexts are gone. Idempotent.
+    void stop();
+    bool stopped() const { return stopped_; }
+
+    // Worker threads alive in the process, and started since it began: for
+    // tests that check which path ran and that nothing is left behind.
+    static int live_workers();
+    static int started_workers();
+
+private:
+    struct Slot {
+        bool done = false;
+        CompactThumbnail thumbnail;
+    };
+    void run();
+
+    const mupdf::Document::Source source_;
+    const int page_count_;
+    const std::chrono::milliseconds budget_;
+    const double device_pixel_ratio_;
+    const int lookahead_;
+
+    std::mutex mutex_;
+    std::condition_variable work_;          // workers wait here for room ahead of the loop
+    std::condition_variable page_ready_; // the loop waits here for its page
+    std::vector<Slot> slots_;
+    std::atomic<bool> cancel_{false}; // stops the renders in flight
+    int next_page_ = 0;
+    int taken_ = 0;
+    int workers_running_ = 0;
+    int workers_waiting_ = 0;
+    int awaited_page_ = -1;
+    bool stopping_ = false;
+    bool stopped_ = false;
+    std::vector<std::thread> threads_;
+};

@@ -417,7 +417,8 @@ QImage Document::render_loaded(int page_index, const std::function<double(fz_pag
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = nullptr;
-            for (int y = box.y0; y < box.y1 && !c->abort; y += band_rows) {
+            // The watchdog sets the flag from its own thread.
+            for (int y = box.y0; y < box.y1 && !__atomic_load_n(&c->abort, __ATOMIC_RELAXED); y += band_rows) {
                 const fz_irect band{box.x0, y, box.x1, std::min(y + band_rows, box.y1)};
                 dev = fz_new_draw_device_with_bbox(ctx, fz_identity, pix, &band);
                 fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(band), c);

@@ -7,9 +7,11 @@ extern "C" {
 }
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 inline double median(std::vector<double> v)
@@ -36,3 +38,15 @@ struct BareDocument {
     BareDocument(const BareDocument &) = delete;
     BareDocument &operator=(const BareDocument &) = delete;
 };
+
+// A field of /proc/self/status (such as "VmRSS:") in KiB, or -1.
+inline long rss_kib(const char *field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}

@@ -23,17 +23,6 @@
 
 namespace {
 
-long rss_kib(const char *field)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // A bare MuPDF render with its own context and document kept open, timed
 // like render_page: load the page, render it, drop it.
 struct BareRenderer : BareDocument {

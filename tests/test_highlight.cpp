@@ -12,23 +12,10 @@
 #include "harness.h"
 #include "search/highlight.h"
 #include "view/page_geometry.h"
+#include "colours.h"
 #include "viewer_fixture.h"
 
 namespace {
-
-// What a translucent fill over a pixel of the given colour gives.
-QColor blended(QColor under, QColor fill)
-{
-    const double a = fill.alpha() / 255.0;
-    auto mix = [a](int u, int f) { return int(std::lround(u * (1 - a) + f * a)); };
-    return QColor(mix(under.red(), fill.red()), mix(under.green(), fill.green()), mix(under.blue(), fill.blue()));
-}
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 QString describe(QColor c) { return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
 

@@ -17,6 +17,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/selection.h"
+#include "colours.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -43,19 +44,6 @@ QRect ink_box(const QImage &image, QRect area)
             if (qGray(image.pixel(x, y)) < 128)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-QColor blended(QColor under, QColor fill)
-{
-    const double a = fill.alpha() / 255.0;
-    auto mix = [a](int u, int f) { return int(std::lround(u * (1 - a) + f * a)); };
-    return QColor(mix(under.red(), fill.red()), mix(under.green(), fill.green()), mix(under.blue(), fill.blue()));
-}
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // A logical rectangle in the device pixels of a grab.

@@ -187,6 +187,64 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->page_rect(pages));
     }
 
+    // A regular tree is looked up through MuPDF's page map; any tree the map
+    // could read differently from the tree itself keeps the lookup through the
+    // tree. Either way page n is the page MuPDF's own lookup finds (the widths
+    // tell the pages apart; a page the lookup cannot find gets its neighbour's).
+    void pages_are_found_the_same_with_or_without_the_page_map_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<QList<double>>("widths");
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        auto page = [](int parent, int width) {
+            return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /MediaBox [0 0 " +
+                   QByteArray::number(width) + " 400] >>";
+        };
+        QTest::newRow("nested and regular")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>",
+                            "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+                            "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>", page(3, 101),
+                            page(3, 102), page(4, 103), page(4, 104)})
+            << true << QList<double>{101, 102, 103, 104};
+        // The lookup skips past the node it believes holds one page.
+        QTest::newRow("a node's count lies")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+                            "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 1 >>", page(3, 101),
+                            page(3, 102), page(2, 103)})
+            << false << QList<double>{101, 103, 103};
+        QTest::newRow("a page written inline")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 101 400] >> 3 0 R] "
+                                     "/Count 2 >>",
+                            page(2, 102)})
+            << false << QList<double>{101, 102};
+        QTest::newRow("a page without a type")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                            "<< /Parent 2 0 R /MediaBox [0 0 101 400] >>", page(2, 102)})
+            << false << QList<double>{101, 102};
+        QTest::newRow("a page listed twice")
+            << objects_pdf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>", page(2, 101),
+                            page(2, 102)})
+            << false << QList<double>{101, 101, 102};
+    }
+    void pages_are_found_the_same_with_or_without_the_page_map()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, indexed);
+        QFETCH(QList<double>, widths);
+        auto d = mupdf::Document::open_bytes(bytes);
+        QCOMPARE(d->page_count(), widths.size());
+        QCOMPARE(d->pages_indexed(), indexed);
+        for (int i = 0; i < widths.size(); ++i) {
+            QCOMPARE(d->page_rect(i).width, widths[i]);
+            if (!d->page_rect_is_default(i)) {
+                QVERIFY(!d->render(i, 0.1, 0).isNull());
+                d->links(i); // loaded again: the sanitizer build sees any reference left behind
+            }
+        }
+        d->close();
+    }
+
     // Every page of a long file is counted and reachable: 200 intermediate
     // nodes of 100 pages each, the last page wider than the others.
     void twenty_thousand_pages_open()

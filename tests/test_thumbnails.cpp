@@ -428,9 +428,13 @@ private slots:
             ThumbnailPool pool(*doc, pages, 3);
             QCOMPARE(ThumbnailPool::started_workers() - started, 3);
             for (int i = 0; i < 10; ++i) {
-                const std::optional<CompactThumbnail> made = pool.take(i);
+                const std::optional<ThumbnailPool::Made> made = pool.take(i);
                 QVERIFY2(made, "a worker made the page");
-                QCOMPARE(expand_thumbnail(*made), render_thumbnail(*doc, i));
+                QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, i));
+                // The bounds the worker read are the ones the layout would read.
+                QVERIFY(made->rect);
+                QCOMPARE(made->rect->width, doc->page_rect(i).width);
+                QCOMPARE(made->rect->height, doc->page_rect(i).height);
             }
             pool.stop();
             QCOMPARE(ThumbnailPool::live_workers(), 0);

@@ -26,4 +26,9 @@ PagePtr load_page(fz_context *ctx, fz_document *doc, int index);
 // On the process context.
 PagePtr load_page(fz_document *doc, int index);
 
+// MuPDF's link resolver looks up the page it lands on; with the page map
+// loaded that lookup keeps a reference nothing gives back. Called once after
+// fz_resolve_link_dest returned dest, it gives that reference back.
+void settle_link_page_reference(fz_context *ctx, fz_document *doc, const fz_link_dest &dest);
+
 } // namespace mupdf::detail

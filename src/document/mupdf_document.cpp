@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include <algorithm>
@@ -40,11 +41,41 @@ namespace detail {
     throw MupdfError(fz_caught_message(ctx));
 }
 
+// With its page map loaded, MuPDF 1.21's page loader takes a reference to
+// the page object that nothing gives back (the lookup through the map keeps
+// the object, the lookup through the tree does not). A page that was just
+// made, whose only reference is ours, gives that one back; a page that was
+// already open came without a lookup.
+void settle_page_map_reference(fz_context *ctx, fz_page *page)
+{
+    pdf_page *pdf = pdf_page_from_fz_page(ctx, page);
+    if (pdf && page->refs == 1 && pdf->doc->fwd_page_map && !pdf->doc->file_reading_linearly)
+        pdf_drop_obj(ctx, pdf->obj);
+}
+
+void settle_link_page_reference(fz_context *ctx, fz_document *doc, const fz_link_dest &dest)
+{
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    if (!pdf || !pdf->fwd_page_map || dest.loc.page < 0 || dest.loc.page >= pdf->map_page_count)
+        return;
+    // Through the map this lookup keeps a reference too: both go.
+    pdf_obj *page = pdf_lookup_page_obj(ctx, pdf, dest.loc.page);
+    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, page);
+}
+
+fz_page *load_page_raw(fz_context *ctx, fz_document *doc, int index)
+{
+    fz_page *page = fz_load_page(ctx, doc, index);
+    settle_page_map_reference(ctx, page);
+    return page;
+}
+
 PagePtr load_page(fz_context *ctx, fz_document *doc, int index)
 {
     fz_page *page = nullptr;
     fz_var(page);
-    fz_try(ctx) page = fz_load_page(ctx, doc, index);
+    fz_try(ctx) page = load_page_raw(ctx, doc, index);
     fz_catch(ctx) throw_caught(ctx);
     return PagePtr(page, PageDeleter{ctx});
 }
@@ -174,6 +205,7 @@ std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
 void Document::close()
 {
     if (doc_) {
+        drop_page_map();
         fz_drop_document(ctx_, doc_);
         doc_ = nullptr;
     }
@@ -216,6 +248,36 @@ int Document::authenticate(const QString &password)
     return ok;
 }
 
+// A regular tree is indexed once, so that finding a page costs the same
+// wherever it is in a long document. Without the map every lookup scans.
+void Document::load_page_map() const
+{
+    if (page_map_)
+        return;
+    fz_context *ctx = ctx_;
+    pdf_document *pdf = pdf_specifics(ctx, live());
+    if (!pdf)
+        return;
+    int loaded = 0;
+    fz_var(loaded);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, pdf);
+        loaded = 1;
+    }
+    fz_catch(ctx) loaded = 0; // the lookup through the tree still works
+    page_map_ = loaded != 0;
+}
+
+void Document::drop_page_map() const
+{
+    if (!page_map_ || !doc_)
+        return;
+    page_map_ = false;
+    if (pdf_document *pdf = pdf_specifics(ctx_, doc_))
+        pdf_drop_page_tree(ctx_, pdf);
+}
+
 int Document::page_count() const
 {
     if (page_count_ >= 0)
@@ -226,7 +288,10 @@ int Document::page_count() const
     fz_try(ctx) n = fz_count_pages(ctx, doc);
     fz_catch(ctx) throw_caught(ctx);
     // The claim is only a number in the file; per-page state follows the pages it holds.
-    n = trusted_page_count(ctx, doc, n);
+    const PageTreeFacts tree = examine_page_tree(ctx, doc, n);
+    n = tree.trusted_count;
+    if (tree.indexable)
+        load_page_map();
     page_count_ = n;
     rects_.assign(static_cast<size_t>(n), RectSlot{});
     return n;
@@ -243,6 +308,27 @@ PageRect Document::page_rect(int page_index) const
         slot.state = RectSlot::Defaulted;
     }
     return slot.rect;
+}
+
+std::optional<PageRect> Document::known_page_rect(int page_index) const
+{
+    if (page_index < 0 || page_index >= static_cast<int>(rects_.size()))
+        return std::nullopt;
+    const RectSlot &slot = rects_[static_cast<size_t>(page_index)];
+    if (slot.state != RectSlot::Read)
+        return std::nullopt;
+    return slot.rect;
+}
+
+void Document::learn_page_rect(int page_index, const PageRect &rect) const
+{
+    page_count();
+    if (page_index < 0 || page_index >= static_cast<int>(rects_.size()))
+        return;
+    RectSlot &slot = rects_[static_cast<size_t>(page_index)];
+    if (slot.state == RectSlot::Unknown && std::isfinite(rect.width) && std::isfinite(rect.height) &&
+        rect.width > 0 && rect.height > 0)
+        slot = RectSlot{RectSlot::Read, rect};
 }
 
 bool Document::page_rect_is_default(int page_index) const
@@ -277,7 +363,7 @@ std::optional<PageRect> Document::read_page_rect(int page_index) const
     fz_var(failed);
     fz_try(ctx)
     {
-        page = fz_load_page(ctx, doc, page_index);
+        page = load_page_raw(ctx, doc, page_index);
         r = fz_bound_page(ctx, page);
     }
     fz_always(ctx) fz_drop_page(ctx, page);
@@ -402,7 +488,9 @@ QImage Document::render_loaded(int page_index, const std::function<double(fz_pag
         pix->x = box.x0;
         pix->y = box.y0;
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-        if (!watched) {
+        // A page no taller than one band (a thumbnail) gains nothing from the
+        // display list: drawn straight, it is looked at between operators the same.
+        if (!watched || h <= band_rows) {
             dev = fz_new_draw_device(ctx, ctm, pix);
             fz_run_page(ctx, p, dev, fz_identity, c);
             fz_close_device(ctx, dev);

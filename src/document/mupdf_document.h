@@ -112,6 +112,11 @@ public:
     // (US Letter when none is near), so this never throws for an index within
     // the count.
     PageRect page_rect(int page_index) const;
+    // The page's bounds if they have been read already; never loads the page.
+    std::optional<PageRect> known_page_rect(int page_index) const;
+    // Bounds another copy of the same file read (a thumbnail worker's), kept
+    // as if read here; a page already measured keeps what it has.
+    void learn_page_rect(int page_index, const PageRect &rect) const;
     // Whether page_rect of this page is a stand-in for bounds that could not be read.
     bool page_rect_is_default(int page_index) const;
     // Renders through scale and a clockwise rotation into an RGB888 image.
@@ -133,6 +138,14 @@ public:
     // A metadata entry such as "info:Title"; no value when the entry is missing.
     std::optional<QString> metadata(const char *key) const;
 
+    // Whether pages are found through MuPDF's page map (a regular page tree)
+    // rather than by walking the tree for each page.
+    bool pages_indexed() const
+    {
+        page_count();
+        return page_map_;
+    }
+
     // Closes the MuPDF document now; later calls throw.
     void close();
     bool is_closed() const { return doc_ == nullptr; }
@@ -146,12 +159,15 @@ private:
     QImage render_loaded(int page_index, const std::function<double(fz_page *)> &scale_of, int rotation,
                          const RenderLimits &limits) const;
     PageRect measured(int page_index, fz_page *page) const;
+    void load_page_map() const;
+    void drop_page_map() const;
 
     fz_context *ctx_;
     fz_document *doc_;
     QString path_;
     QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
+    mutable bool page_map_ = false; // MuPDF's page map is loaded and must be dropped
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;
         PageRect rect;

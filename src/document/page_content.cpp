@@ -62,8 +62,10 @@ LinkDestination Document::resolve_link(const QString &uri) const
     fz_try(ctx)
     {
         // MuPDF would read an outside address as a place on the first page.
-        if (!fz_is_external_link(ctx, curi))
+        if (!fz_is_external_link(ctx, curi)) {
             dest = fz_resolve_link_dest(ctx, doc, curi);
+            settle_link_page_reference(ctx, doc, dest);
+        }
         if (dest.loc.page >= 0)
             page = fz_page_number_from_location(ctx, doc, dest.loc);
     }

@@ -34,6 +34,11 @@ template <typename F> auto call(fz_context *ctx, F &&f)
     return result;
 }
 
+bool has_type(fz_context *ctx, pdf_obj *node, pdf_obj *type)
+{
+    return call(ctx, [&] { return pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), type); }) != 0;
+}
+
 // An intermediate node as MuPDF's page lookup tells one from a page.
 bool is_pages_node(fz_context *ctx, pdf_obj *node)
 {
@@ -60,12 +65,15 @@ public:
     {
         if (!call(ctx_, [&] { return pdf_is_dict(ctx_, root); }) || !first_visit(root))
             return 0;
+        regular_ = object_number(root) > 0 && has_type(ctx_, root, PDF_NAME(Pages));
         push_kids_of(root);
         // The whole tree, past the claim too: the check below must see every
         // node that MuPDF's lookup could descend into.
         while (!stack_.empty()) {
             Frame &top = stack_.back();
             if (top.next >= top.length) {
+                if (pages_ - top.pages_before != top.claimed)
+                    regular_ = false;
                 pdf_drop_obj(ctx_, top.kids);
                 stack_.pop_back();
                 continue;
@@ -81,15 +89,24 @@ public:
                 throw MupdfError("damaged page tree: an inline page tree node lists a null page");
             // Each object once: a shared node or array, a cycle, or a page listed
             // twice adds nothing more, so the walk never outgrows the file.
-            if (!first_visit(kid))
+            if (!first_visit(kid)) {
+                regular_ = false;
                 continue;
-            if (is_pages_node(ctx_, kid))
+            }
+            if (object_number(kid) <= 0)
+                regular_ = false;
+            if (is_pages_node(ctx_, kid)) {
+                regular_ = regular_ && has_type(ctx_, kid, PDF_NAME(Pages));
                 push_kids_of(kid);
-            else
+            } else {
+                regular_ = regular_ && has_type(ctx_, kid, PDF_NAME(Page));
                 ++pages_;
+            }
         }
         return pages_;
     }
+
+    bool regular() const { return regular_; }
 
 private:
     struct Frame {
@@ -97,6 +114,8 @@ private:
         int length;
         int next;
         bool inline_node; // the node holding these kids is not an object of its own
+        int pages_before; // pages counted when the node was entered
+        int claimed;      // its /Count
     };
 
     int object_number(pdf_obj *obj)
@@ -113,19 +132,25 @@ private:
     void push_kids_of(pdf_obj *node)
     {
         pdf_obj *kids = call(ctx_, [&] { return pdf_dict_get(ctx_, node, PDF_NAME(Kids)); });
-        if (!kids || !first_visit(kids))
+        if (!kids || !first_visit(kids)) {
+            regular_ = false;
             return;
+        }
         const int length = call(ctx_, [&] { return pdf_is_array(ctx_, kids) ? pdf_array_len(ctx_, kids) : 0; });
+        const int claimed = call(ctx_, [&] { return pdf_dict_get_int(ctx_, node, PDF_NAME(Count)); });
         // Held while on the stack: loading a later object may repair the file
         // and drop the objects MuPDF had cached.
         if (length > 0) {
             stack_.reserve(stack_.size() + 1);
-            stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0, object_number(node) <= 0});
+            stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0, object_number(node) <= 0, pages_, claimed});
+        } else {
+            regular_ = false; // MuPDF's lookup calls an empty node malformed
         }
     }
 
     fz_context *ctx_;
     int pages_ = 0;
+    bool regular_ = true;
     std::unordered_set<int> seen_;
     std::vector<Frame> stack_;
 };
@@ -134,23 +159,29 @@ private:
 
 int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed)
 {
+    return examine_page_tree(ctx, doc, claimed).trusted_count;
+}
+
+PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
+{
     if (claimed <= 0)
-        return 0; // a negative claim is no pages, not a huge unsigned size
+        return {}; // a negative claim is no pages, not a huge unsigned size
     pdf_document *pdf = call(ctx, [&] { return pdf_specifics(ctx, doc); });
     if (!pdf)
-        return claimed;
+        return {claimed, false};
     pdf_obj *root = call(ctx, [&] {
         return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(Pages));
     });
-    const int held = TreeWalk(ctx).count(root);
+    TreeWalk walk(ctx);
+    const int held = walk.count(root);
     if (held >= claimed)
-        return claimed;
+        return {claimed, held == claimed && walk.regular()};
     // Pages claimed beyond those held are shown with a default size, as long
     // as the file is large enough that it could have held them.
     const int64_t file_size = pdf->file_size > 0 ? pdf->file_size : 0;
     if (claimed - held <= file_size / MIN_PAGE_OBJECT_BYTES)
-        return claimed;
-    return held;
+        return {claimed, false};
+    return {held, false};
 }
 
 } // namespace mupdf

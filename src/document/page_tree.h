@@ -22,4 +22,15 @@ namespace mupdf {
 // as for any other failure.
 int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed);
 
+// The same walk, also telling whether the tree is regular enough for MuPDF's
+// page map to find exactly the pages its lookup would: every node and page an
+// object of its own, listed once, named /Pages or /Page, and every node's
+// /Count the number of pages under it. Without the map a lookup scans the
+// kids before the page, so a flat tree of n pages costs n^2/2 steps to visit.
+struct PageTreeFacts {
+    int trusted_count = 0;
+    bool indexable = false;
+};
+PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed);
+
 } // namespace mupdf

@@ -72,12 +72,12 @@ void ThumbnailPool::run()
                     break;
                 page = next_page_++;
             }
-            CompactThumbnail made = make_thumbnail(*doc, page, limits, device_pixel_ratio_);
+            Made made{make_thumbnail(*doc, page, limits, device_pixel_ratio_), doc->known_page_rect(page)};
             std::lock_guard lock(mutex_);
             if (stopping_)
                 break;
             slots_[size_t(page)].done = true;
-            slots_[size_t(page)].thumbnail = std::move(made);
+            slots_[size_t(page)].made = std::move(made);
             // Waking a thread costs more than a cheap page: only the GUI loop
             // waiting for this very page is woken.
             if (awaited_page_ == page)
@@ -95,7 +95,7 @@ void ThumbnailPool::run()
     --live_worker_threads;
 }
 
-std::optional<CompactThumbnail> ThumbnailPool::take(int page_index)
+std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index)
 {
     if (page_index < 0 || page_index >= page_count_)
         return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<CompactThumbnail> ThumbnailPool::take(int page_index)
     if (!slot.done || stopping_)
         return std::nullopt;
     slot.done = false;
-    return std::move(slot.thumbnail);
+    return std::move(slot.made);
 }
 
 void ThumbnailPool::stop()

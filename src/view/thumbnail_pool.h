@@ -30,10 +30,16 @@ public:
     ThumbnailPool(const ThumbnailPool &) = delete;
     ThumbnailPool &operator=(const ThumbnailPool &) = delete;
 
-    // Waits for the thumbnail of a page, taken in page order (a page that cannot
-    // be drawn gives a null one). No value when no worker will make it: the
-    // pool was stopped, or every worker gave up (the file could not be opened again).
-    std::optional<CompactThumbnail> take(int page_index);
+    // A page as a worker left it: its thumbnail (null when it cannot be drawn)
+    // and its bounds when the worker could read them.
+    struct Made {
+        CompactThumbnail thumbnail;
+        std::optional<mupdf::PageRect> rect;
+    };
+    // Waits for a page, taken in page order. No value when no worker will make
+    // it: the pool was stopped, or every worker gave up (the file could not be
+    // opened again).
+    std::optional<Made> take(int page_index);
 
     // Aborts the renders in flight and joins every worker; when it returns the
     // workers' documents and contexts are gone. Idempotent.
@@ -48,7 +54,7 @@ public:
 private:
     struct Slot {
         bool done = false;
-        CompactThumbnail thumbnail;
+        Made made;
     };
     void run();
 

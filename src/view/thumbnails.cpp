@@ -41,13 +41,16 @@ void PDFViewer::load_thumbnails()
     run_long_loop(*this, rows, [&](int i) {
         if (!doc)
             return false;
-        std::optional<CompactThumbnail> made = pool ? pool->take(i) : std::nullopt;
+        std::optional<ThumbnailPool::Made> made = pool ? pool->take(i) : std::nullopt;
         // A release stopped the workers: nothing of that document may reach the list.
         if (!doc || (pool && pool->stopped()))
             return false;
         if (!made)
-            made = make_thumbnail(*doc, i, {thumbnail_render_budget}, pixel_ratio);
-        auto *item = new QListWidgetItem(compact_thumbnail_icon(std::move(*made)), QString::number(i + 1));
+            made = ThumbnailPool::Made{make_thumbnail(*doc, i, {thumbnail_render_budget}, pixel_ratio), {}};
+        // The worker loaded the page already: the layout need not load it again.
+        if (made->rect)
+            doc->learn_page_rect(i, *made->rect);
+        auto *item = new QListWidgetItem(compact_thumbnail_icon(std::move(made->thumbnail)), QString::number(i + 1));
         item->setTextAlignment(Qt::AlignCenter);
         thumbnail_list->addItem(item);
         return true;

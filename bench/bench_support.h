@@ -4,6 +4,7 @@
 // commands against.
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include <QByteArray>
@@ -23,15 +24,22 @@ inline double median(std::vector<double> v)
 struct BareDocument {
     fz_context *ctx;
     fz_document *doc;
+    pdf_document *pdf = nullptr;
     explicit BareDocument(const QString &path)
     {
         ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
         fz_register_document_handlers(ctx);
         const QByteArray p = path.toUtf8();
         doc = fz_open_document(ctx, p.constData());
+        // Pages found through the page map, as the viewer finds them: the bare
+        // figure is the render alone, not a lookup that grows with the page number.
+        if ((pdf = pdf_specifics(ctx, doc)))
+            pdf_load_page_tree(ctx, pdf);
     }
     ~BareDocument()
     {
+        if (pdf)
+            pdf_drop_page_tree(ctx, pdf);
         fz_drop_document(ctx, doc);
         fz_drop_context(ctx);
     }

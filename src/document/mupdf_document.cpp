@@ -98,21 +98,10 @@ fz_document *open_document(fz_context *ctx, const char *path)
 }
 
 // MuPDF takes these around its allocator, reference counts, store and glyph
-// cache once threads work with clones of the process context. It holds them
-// for a few instructions but takes them tens of thousands of times a page, so
-// a waiter spins briefly before it sleeps: waking a sleeping thread costs more
-// than the work the lock protects.
+// cache, so that the process context stays safe if a thread ever shares it.
+// Workers use contexts of their own, so nothing contends for them.
 std::mutex mupdf_locks[FZ_LOCK_MAX];
-void lock_mupdf(void *, int lock)
-{
-    std::mutex &m = mupdf_locks[lock];
-    for (int spin = 0; spin < 200; ++spin) {
-        if (m.try_lock())
-            return;
-        __builtin_ia32_pause();
-    }
-    m.lock();
-}
+void lock_mupdf(void *, int lock) { mupdf_locks[lock].lock(); }
 void unlock_mupdf(void *, int lock) { mupdf_locks[lock].unlock(); }
 
 } // namespace
@@ -138,12 +127,20 @@ void empty_store()
     fz_empty_store(context());
 }
 
-ThreadContext::ThreadContext() : ctx_(fz_clone_context(context()))
+ThreadContext::ThreadContext() : ctx_(fz_new_context(nullptr, nullptr, WORKER_STORE_LIMIT))
 {
     if (!ctx_)
         throw MupdfError("cannot create a MuPDF context for a worker");
     fz_set_warning_callback(ctx_, quiet, nullptr);
     fz_set_error_callback(ctx_, quiet, nullptr);
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx_) fz_register_document_handlers(ctx_);
+    fz_catch(ctx_) failed = 1;
+    if (failed) {
+        fz_drop_context(ctx_);
+        throw MupdfError("cannot create a MuPDF context for a worker");
+    }
 }
 
 ThreadContext::~ThreadContext() { fz_drop_context(ctx_); }

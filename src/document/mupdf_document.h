@@ -48,8 +48,8 @@ struct RenderLimits {
 };
 
 // The process-wide context, created on first use with the document handlers
-// registered, MuPDF's stderr chatter silenced, and locks so that worker
-// threads can clone it.
+// registered, MuPDF's stderr chatter silenced, and locks so that it stays
+// safe to share with another thread.
 fz_context *context();
 
 // MuPDF's cache of decoded fonts, images and objects shared by every document:
@@ -58,10 +58,14 @@ inline constexpr size_t MUPDF_STORE_LIMIT = size_t(256) << 20;
 // Drops everything the store holds; called when a document is released, so
 // nothing of it outlives the document.
 void empty_store();
+// Each worker's store: a thumbnail pass needs the fonts and images of one page at a time.
+inline constexpr size_t WORKER_STORE_LIMIT = size_t(32) << 20;
 
-// A worker thread's own context, cloned from the process context: MuPDF's
-// store and glyph cache are shared through the locks, errors stay the thread's.
-// Create, use and drop it on that one thread.
+// A worker thread's own context, independent of the process context: its own
+// store, glyph cache and fonts. A clone would share the glyph cache, whose
+// lock every glyph takes: on pages of small text, threads sharing it draw no
+// faster than one. Create, use and drop it on that one thread, which never
+// touches another context's objects.
 class ThreadContext {
 public:
     ThreadContext();

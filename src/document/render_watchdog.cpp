@@ -36,7 +36,11 @@ public:
             thread_ = std::thread([this] { loop(); });
         const long id = ++last_id_;
         watches_.emplace(id, watch);
-        wake_.notify_one();
+        // Waking the thread costs more than a cheap render: only when it would
+        // look too late, at the new deadline or at the new flag.
+        const auto due = watch.cancel ? std::min(watch.deadline, Clock::now() + CANCEL_POLL) : watch.deadline;
+        if (due < sleeping_until_)
+            wake_.notify_one();
         return id;
     }
 
@@ -82,10 +86,12 @@ private:
                 if (watch.cancel)
                     next = std::min(next, now + CANCEL_POLL);
             }
+            sleeping_until_ = next;
             if (next == Clock::time_point::max())
                 wake_.wait(lock);
             else
                 wake_.wait_until(lock, next);
+            sleeping_until_ = Clock::time_point::min(); // awake: looks at every watch before it sleeps again
         }
     }
 
@@ -95,6 +101,8 @@ private:
     std::thread thread_;
     long last_id_ = 0;
     bool stopping_ = false;
+    Clock::time_point sleeping_until_ = Clock::time_point::min(); // when the thread looks next
+
 };
 
 } // namespace

@@ -18,13 +18,29 @@ std::atomic<std::size_t> live_bytes{0};
 
 bool is_grey(const QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
         const uchar *p = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x, p += 3)
+        for (int x = 0; x < w; ++x, p += 3)
             if (p[0] != p[1] || p[1] != p[2])
                 return false;
     }
     return true;
+}
+
+bool deflate_runs(const QByteArray &raw, QByteArray &into, uLongf &size)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef *>(into.data());
+    z.avail_out = uInt(size);
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    size = z.total_out;
+    deflateEnd(&z);
+    return done;
 }
 
 // The images of the rows painted last, so that scrolling the sidebar inflates
@@ -163,12 +179,12 @@ CompactThumbnail compact_thumbnail(const QImage &source)
         }
     }
 
-    // Level 1 keeps packing far cheaper than the render; thumbnails of text
-    // pages are mostly runs of paper colour, which it already catches.
+    // Runs only, no search for repeated strings: packing stays far cheaper
+    // than the render, and thumbnails of text pages are mostly runs of paper
+    // colour. Any inflater reads the result.
     uLongf size = compressBound(uLong(raw.size()));
     out.bytes.resize(qsizetype(size));
-    if (compress2(reinterpret_cast<Bytef *>(out.bytes.data()), &size,
-                  reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 1) != Z_OK)
+    if (!deflate_runs(raw, out.bytes, size))
         return CompactThumbnail();
     out.bytes.resize(qsizetype(size));
     out.bytes.squeeze();

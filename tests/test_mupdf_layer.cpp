@@ -245,6 +245,26 @@ private slots:
         d->close();
     }
 
+    // Bounds are read from the page object without loading the page: they must
+    // be the ones MuPDF draws, whatever the boxes, rotation and inheritance.
+    void page_bounds_are_the_drawn_size()
+    {
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        const QByteArray bytes = objects_pdf(
+            {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 150 250] /Rotate 270 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 90 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /CropBox [100 100 300 400] /Rotate 0 >>",
+             "<< /Type /Page /Parent 2 0 R >>"});
+        const QList<QSizeF> expected = {{300, 200}, {200, 300}, {250, 150}};
+        auto d = mupdf::Document::open_bytes(bytes);
+        QVERIFY(d->pages_indexed());
+        for (int i = 0; i < expected.size(); ++i) {
+            const mupdf::PageRect r = d->page_rect(i);
+            QCOMPARE(QSizeF(r.width, r.height), expected[i]);
+            QCOMPARE(QSizeF(d->render(i, 1.0, 0).size()), expected[i]);
+        }
+    }
+
     // Every page of a long file is counted and reachable: 200 intermediate
     // nodes of 100 pages each, the last page wider than the others.
     void twenty_thousand_pages_open()

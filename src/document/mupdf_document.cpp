@@ -64,6 +64,25 @@ void settle_link_page_reference(fz_context *ctx, fz_document *doc, const fz_link
     pdf_drop_obj(ctx, page);
 }
 
+// A PDF page's bounds as fz_bound_page gives them, read from the page object
+// alone: loading the page would also read its annotations and links and walk
+// its resources, which on a long or damaged file costs far more than the box.
+fz_rect bound_pdf_page(fz_context *ctx, pdf_document *pdf, int index)
+{
+    pdf_obj *obj = pdf_lookup_page_obj(ctx, pdf, index);
+    const bool owned = pdf->fwd_page_map != nullptr; // through the map the lookup keeps a reference
+    fz_rect box = fz_empty_rect;
+    fz_matrix ctm = fz_identity;
+    fz_try(ctx) pdf_page_obj_transform(ctx, obj, &box, &ctm);
+    fz_always(ctx)
+    {
+        if (owned)
+            pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return fz_transform_rect(box, ctm);
+}
+
 fz_page *load_page_raw(fz_context *ctx, fz_document *doc, int index)
 {
     fz_page *page = fz_load_page(ctx, doc, index);
@@ -358,10 +377,15 @@ std::optional<PageRect> Document::read_page_rect(int page_index) const
     int failed = 0;
     fz_var(page);
     fz_var(failed);
+    pdf_document *pdf = pdf_specifics(ctx, doc);
     fz_try(ctx)
     {
-        page = load_page_raw(ctx, doc, page_index);
-        r = fz_bound_page(ctx, page);
+        if (pdf)
+            r = bound_pdf_page(ctx, pdf, page_index);
+        else {
+            page = load_page_raw(ctx, doc, page_index);
+            r = fz_bound_page(ctx, page);
+        }
     }
     fz_always(ctx) fz_drop_page(ctx, page);
     fz_catch(ctx) failed = 1;

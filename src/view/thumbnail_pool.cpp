@@ -8,6 +8,9 @@
 #include <exception>
 
 #include <pthread.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "view/thumbnail_image.h"
 
@@ -127,11 +130,18 @@ void ThumbnailPool::stop()
         cancel_ = true; // the render watchdog aborts the pages in flight
         work_.notify_all();
     }
+    const bool had_workers = !threads_.empty();
     for (std::thread &t : threads_)
         t.join();
     threads_.clear();
     slots_.clear();
     stopped_ = true;
+#ifdef __GLIBC__
+    // Each worker's allocations came from an arena of its own, which keeps the
+    // freed memory of its document and store mapped after the thread is gone.
+    if (had_workers)
+        malloc_trim(0);
+#endif
 }
 
 int ThumbnailPool::live_workers() { return live_worker_threads.load(); }

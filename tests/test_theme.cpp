@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -448,6 +449,55 @@ private slots:
             // The dialog around it does follow the theme.
             QCOMPARE(dialog.grab().toImage().pixelColor(2, 2), QColor(palette_for(name).colour(Role::bg)));
         }
+    }
+
+    void column_built_or_restyled_in_bulk_is_shown_where_it_was_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("theme change") << "theme";
+        QTest::newRow("view mode round trip") << "view mode";
+    }
+
+    void column_built_or_restyled_in_bulk_is_shown_where_it_was()
+    {
+        // Such a column is built or restyled hidden and shown again with one
+        // repaint; none of that may show: the same scroll position, every
+        // placeholder shown, and the screen itself repainted in the theme.
+        QFETCH(QString, command);
+        const QString long_pdf = dir.filePath("forty.pdf");
+        write_pdf(long_pdf, uniform_pages(40));
+        auto v = make_viewer();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        v->open_pdf(long_pdf);
+        settle();
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        const int value = bar->value();
+        const int page = v->current_page;
+        if (command == "theme") {
+            v->set_theme(QStringLiteral("Dark"));
+        } else {
+            v->toggle_view_mode();
+            settle();
+            v->toggle_view_mode();
+        }
+        settle();
+        QVERIFY(v->document_container->isVisible());
+        QCOMPARE(v->page_widgets.size(), 40);
+        for (const PageWidget *w : std::as_const(v->page_widgets))
+            QVERIFY(w->isVisible() && w->label->isVisible());
+        QCOMPARE(v->current_page, page);
+        // A rebuild scrolls to the current page; a theme change stays put.
+        QCOMPARE(bar->value(), command == "theme" ? value : std::max(v->page_widgets[page]->y() - 20, 0));
+        // What the screen holds, not a fresh rendering: the theme's background
+        // between the placeholders and a white page on it.
+        const QImage screen = v->screen()->grabWindow(v->winId()).toImage();
+        const QRect area(v->scroll_area->viewport()->mapTo(v.get(), QPoint(0, 0)),
+                         v->scroll_area->viewport()->size());
+        const QColor bg(palette_for(v->theme_name).colour(Role::bg));
+        QVERIFY(count_pixels(screen, bg, area) > 0);
+        QVERIFY(count_pixels(screen, QColor("#ffffff"), area) > 0);
     }
 
     void placeholders_look_as_with_a_sheet_of_their_own_in_every_theme()

@@ -175,6 +175,9 @@ public:
     bool reuse_placeholders();
     void clear_document_layout();
     void settle_document_layout();
+    void repaint_windows_at_once();
+    bool hide_page_column();
+    void show_page_column();
     void scroll_to_page(int page_index);
     void schedule_visible_update();
     void update_visible_pages();

@@ -48,10 +48,15 @@ void PDFViewer::sync_theme_actions()
 
 void PDFViewer::apply_theme()
 {
+    // Every placeholder is restyled by each sheet below; the column takes that
+    // hidden (see hide_page_column).
+    const bool column_hidden = page_widgets.size() > 1 && hide_page_column();
     // On the window, not the application: dialogs parented here inherit it,
     // and nothing outside this window is restyled.
     setStyleSheet(build_app_stylesheet(palette_for(theme_name)));
     apply_premium_scrollbars();
+    if (column_hidden)
+        show_page_column();
 }
 
 QString PDFViewer::premium_scrollbar_style() const { return build_premium_scrollbar_style(is_dark_theme(theme_name)); }

@@ -71,8 +71,11 @@ void PDFViewer::refresh_view()
 
     // Each show would re-run the whole layout; hold it off until every placeholder is in.
     document_layout->setEnabled(false);
+    bool column_hidden = false;
     if (!reuse_placeholders()) {
         clear_document_layout();
+        if (continuous_mode && page_count > 1)
+            column_hidden = hide_page_column();
         auto add_placeholder = [this](int page_index) {
             auto *widget = new PageWidget(page_index, page_pixel_size(page_index), document_container);
             page_widgets.append(widget);
@@ -86,16 +89,10 @@ void PDFViewer::refresh_view()
             add_placeholder(current_page);
         }
         document_layout->addStretch(1);
-        if (page_widgets.size() > 1) {
-            // Each new placeholder queued a repaint request of its own, and the
-            // toolkit sorts thousands of them against their siblings one by one
-            // (quadratic in the page count). One repaint of every window covers
-            // them all, and whatever other requests were waiting.
-            QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->isVisible())
-                    window->update();
-        }
+        if (column_hidden)
+            show_page_column();
+        else if (page_widgets.size() > 1)
+            repaint_windows_at_once(); // each new placeholder queued a repaint request of its own
     }
     document_layout->setEnabled(true);
     document_layout->activate();
@@ -135,6 +132,42 @@ void PDFViewer::settle_document_layout()
 {
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// Queued repaint requests of thousands of placeholders are sorted by the
+// toolkit against their siblings one by one (quadratic in the page count).
+// One repaint of every window covers them all, and whatever other requests
+// were waiting.
+void PDFViewer::repaint_windows_at_once()
+{
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->update();
+}
+
+// Thousands of placeholders built or restyled in a shown column cost more than
+// the work itself: each shown one looks for the widget under the mouse among
+// all its siblings, and each restyled one asks for a repaint that is later
+// checked against every sibling, both growing with the square of the page
+// count. A hidden column does neither, and one show places them all. It is not
+// hidden while it holds the keyboard focus (a home page button), which hiding
+// would move; placeholders take no focus.
+bool PDFViewer::hide_page_column()
+{
+    if (!document_container || !document_container->isVisible())
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && document_container->isAncestorOf(focus))
+        return false;
+    document_container->hide();
+    return true;
+}
+
+void PDFViewer::show_page_column()
+{
+    document_container->show();
+    repaint_windows_at_once();
 }
 
 void PDFViewer::clear_document_layout()

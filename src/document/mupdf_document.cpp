@@ -178,7 +178,38 @@ std::unique_ptr<Document> Document::open(const QString &path, fz_context *ctx)
 Document::Source Document::source() const
 {
     live();
-    return Source{path_.toStdString(), password_.toStdString()};
+    Source source{path_.toStdString(), password_.toStdString()};
+    source.trusted_pages = page_count();
+    source.claimed_pages = claimed_count_;
+    source.indexable = tree_indexable_;
+    source.file_size = file_size();
+    return source;
+}
+
+int64_t Document::file_size() const
+{
+    const pdf_document *pdf = pdf_specifics(ctx_, live());
+    return pdf ? static_cast<int64_t>(pdf->file_size) : -1;
+}
+
+int Document::claimed_page_count() const
+{
+    fz_context *ctx = ctx_;
+    fz_document *doc = live();
+    int n = 0;
+    fz_try(ctx) n = fz_count_pages(ctx, doc);
+    fz_catch(ctx) throw_caught(ctx);
+    return n;
+}
+
+void Document::take_page_tree(int trusted_count, bool indexable) const
+{
+    claimed_count_ = claimed_page_count();
+    tree_indexable_ = indexable;
+    if (indexable)
+        load_page_map();
+    page_count_ = trusted_count;
+    rects_.assign(static_cast<size_t>(trusted_count), RectSlot{});
 }
 
 std::unique_ptr<Document> Document::open_again(const Source &source, fz_context *ctx)
@@ -188,6 +219,11 @@ std::unique_ptr<Document> Document::open_again(const Source &source, fz_context 
     std::unique_ptr<Document> copy = open(QString::fromStdString(source.path), ctx);
     if (copy->needs_password() && copy->authenticate(QString::fromStdString(source.password)) == 0)
         throw MupdfError("the password was not accepted");
+    // The same file as far as its size and claim tell: what its tree holds is
+    // known already. A file changed meanwhile is walked again.
+    if (source.trusted_pages >= 0 && copy->file_size() == source.file_size &&
+        copy->claimed_page_count() == source.claimed_pages)
+        copy->take_page_tree(source.trusted_pages, source.indexable);
     return copy;
 }
 
@@ -305,6 +341,8 @@ int Document::page_count() const
     fz_catch(ctx) throw_caught(ctx);
     // The claim is only a number in the file; per-page state follows the pages it holds.
     const PageTreeFacts tree = examine_page_tree(ctx, doc, n);
+    claimed_count_ = n;
+    tree_indexable_ = tree.indexable;
     n = tree.trusted_count;
     if (tree.indexable)
         load_page_map();

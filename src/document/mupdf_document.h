@@ -95,6 +95,13 @@ public:
     struct Source {
         std::string path;
         std::string password;
+        // What the walk of the page tree found, so that a copy of the same
+        // file need not walk it again: the count the tree claims, the pages
+        // to trust, whether the page map may be used, and the file's size.
+        int claimed_pages = -1;
+        int trusted_pages = -1;
+        bool indexable = false;
+        int64_t file_size = -1;
     };
     Source source() const;
     // Opens and authenticates a Source on another thread's context, so that
@@ -171,6 +178,11 @@ private:
     QString path_;
     QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
+    mutable int claimed_count_ = -1; // the tree's own count, when page_count_ is known
+    mutable bool tree_indexable_ = false;
+    int64_t file_size() const;
+    int claimed_page_count() const;
+    void take_page_tree(int trusted_count, bool indexable) const;
     mutable bool page_map_ = false; // MuPDF's page map is loaded and must be dropped
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;

@@ -334,13 +334,9 @@ int Document::page_count() const
 {
     if (page_count_ >= 0)
         return page_count_;
-    fz_context *ctx = ctx_;
-    fz_document *doc = live();
-    int n = 0;
-    fz_try(ctx) n = fz_count_pages(ctx, doc);
-    fz_catch(ctx) throw_caught(ctx);
+    int n = claimed_page_count();
     // The claim is only a number in the file; per-page state follows the pages it holds.
-    const PageTreeFacts tree = examine_page_tree(ctx, doc, n);
+    const PageTreeFacts tree = examine_page_tree(ctx_, live(), n);
     claimed_count_ = n;
     tree_indexable_ = tree.indexable;
     n = tree.trusted_count;

@@ -4,6 +4,7 @@
 // also set against bare MuPDF renders of the same pages at the same scales.
 //   QT_QPA_PLATFORM=offscreen ./bench_view_commands [runs [pages...]]
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -78,8 +79,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
 
     std::printf("median ms of %d runs; each command includes its layout, deletions and first visible update\n", runs);
-    std::printf("%-6s %8s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "pages", "refresh", "vis upd", "zoom",
-                "bare", "rotate", "fit w", "fit p", "single", "contin", "dark", "light", "aqua", "shown");
+    std::printf("%-6s %8s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "pages", "refresh", "vis upd", "zoom",
+                "bare", "rotate", "fit w", "fit p", "single", "contin", "cont ptr", "dark", "light", "aqua", "shown");
     for (int pages : sizes) {
         const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
         write_pdf(path, uniform_pages(pages));
@@ -140,17 +141,31 @@ int main(int argc, char **argv)
             v.set_theme(QStringLiteral("Light"));
             pump_events(60);
         }
+        // The toggle as a click on the window leaves it: the pointer over the
+        // page area, where the toolkit looks for the widget under it whenever
+        // a widget is shown. Last, so that no figure above has the pointer in.
+        std::vector<double> contin_pointer_ms;
+        const QPoint inside = v.scroll_area->viewport()->rect().center();
+        QCursor::setPos(v.scroll_area->viewport()->mapToGlobal(inside));
+        QTest::mouseMove(v.scroll_area->viewport(), inside);
+        for (int r = 0; r < runs; ++r) {
+            time_command(v, [&] { v.toggle_view_mode(); });
+            contin_pointer_ms.push_back(time_command(v, [&] { v.toggle_view_mode(); }));
+        }
+        // Far away, so that the next size's window does not open under it.
+        QCursor::setPos(QPoint(-10000, -10000));
         // Leave the rotation where it started for the next size.
         while (v.rotation != 0)
             v.rotate_page();
 
-        std::printf("%-6d %8.1f %9.3f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6d\n", pages,
+        std::printf("%-6d %8.1f %9.3f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6d\n", pages,
                     median(refresh_ms), median(update_ms), median(zoom_ms), median(bare_ms), median(rotate_ms),
-                    median(fitw_ms), median(fitp_ms), median(single_ms), median(contin_ms), median(theme_ms),
-                    median(theme_back_ms), median(aqua_ms), shown);
+                    median(fitw_ms), median(fitp_ms), median(single_ms), median(contin_ms), median(contin_pointer_ms),
+                    median(theme_ms), median(theme_back_ms), median(aqua_ms), shown);
         std::fflush(stdout);
     }
     std::printf("bare: bare MuPDF renders of the pages the zoom step showed; single/contin: the view mode toggle "
-                "each way; dark: Light to Dark (Ctrl+D), light: back, aqua: Light to Aqua\n");
+                "each way; cont ptr: to continuous with the pointer over the page area; dark: Light to Dark (Ctrl+D), "
+                "light: back, aqua: Light to Aqua\n");
     return 0;
 }

@@ -48,13 +48,26 @@ void PDFViewer::sync_theme_actions()
 
 void PDFViewer::apply_theme()
 {
-    // Every placeholder is restyled by each sheet below; the column takes that
-    // hidden (see hide_page_column).
+    // Every placeholder is restyled by each sheet below, the window's and the
+    // page area's own, and each restyle walks the column twice. Out of the page
+    // area meanwhile, the column is restyled once, when it goes back; it is
+    // hidden for that (see hide_page_column), and the view keeps its place.
     const bool column_hidden = page_widgets.size() > 1 && hide_page_column();
+    QWidget *column = nullptr;
+    QPoint scrolled;
+    if (column_hidden) {
+        scrolled = QPoint(scroll_area->horizontalScrollBar()->value(), scroll_area->verticalScrollBar()->value());
+        column = scroll_area->takeWidget();
+    }
     // On the window, not the application: dialogs parented here inherit it,
     // and nothing outside this window is restyled.
     setStyleSheet(build_app_stylesheet(palette_for(theme_name)));
     apply_premium_scrollbars();
+    if (column) {
+        scroll_area->setWidget(column);
+        scroll_area->horizontalScrollBar()->setValue(scrolled.x());
+        scroll_area->verticalScrollBar()->setValue(scrolled.y());
+    }
     if (column_hidden)
         show_page_column();
 }

@@ -181,7 +181,7 @@ Document::Source Document::source() const
     Source source{path_.toStdString(), password_.toStdString()};
     source.trusted_pages = page_count();
     source.claimed_pages = claimed_count_;
-    source.indexable = tree_indexable_;
+    source.indexable = page_map_;
     source.file_size = file_size();
     return source;
 }
@@ -202,14 +202,13 @@ int Document::claimed_page_count() const
     return n;
 }
 
-void Document::take_page_tree(int trusted_count, bool indexable) const
+void Document::take_page_tree(int claimed, int trusted, bool indexable) const
 {
-    claimed_count_ = claimed_page_count();
-    tree_indexable_ = indexable;
+    claimed_count_ = claimed;
     if (indexable)
         load_page_map();
-    page_count_ = trusted_count;
-    rects_.assign(static_cast<size_t>(trusted_count), RectSlot{});
+    page_count_ = trusted;
+    rects_.assign(static_cast<size_t>(trusted), RectSlot{});
 }
 
 std::unique_ptr<Document> Document::open_again(const Source &source, fz_context *ctx)
@@ -223,7 +222,7 @@ std::unique_ptr<Document> Document::open_again(const Source &source, fz_context 
     // known already. A file changed meanwhile is walked again.
     if (source.trusted_pages >= 0 && copy->file_size() == source.file_size &&
         copy->claimed_page_count() == source.claimed_pages)
-        copy->take_page_tree(source.trusted_pages, source.indexable);
+        copy->take_page_tree(source.claimed_pages, source.trusted_pages, source.indexable);
     return copy;
 }
 
@@ -334,17 +333,11 @@ int Document::page_count() const
 {
     if (page_count_ >= 0)
         return page_count_;
-    int n = claimed_page_count();
+    const int claimed = claimed_page_count();
     // The claim is only a number in the file; per-page state follows the pages it holds.
-    const PageTreeFacts tree = examine_page_tree(ctx_, live(), n);
-    claimed_count_ = n;
-    tree_indexable_ = tree.indexable;
-    n = tree.trusted_count;
-    if (tree.indexable)
-        load_page_map();
-    page_count_ = n;
-    rects_.assign(static_cast<size_t>(n), RectSlot{});
-    return n;
+    const PageTreeFacts tree = examine_page_tree(ctx_, live(), claimed);
+    take_page_tree(claimed, tree.trusted_count, tree.indexable);
+    return page_count_;
 }
 
 PageRect Document::page_rect(int page_index) const

@@ -97,7 +97,7 @@ public:
         std::string password;
         // What the walk of the page tree found, so that a copy of the same
         // file need not walk it again: the count the tree claims, the pages
-        // to trust, whether the page map may be used, and the file's size.
+        // to trust, whether the page map is in use, and the file's size.
         int claimed_pages = -1;
         int trusted_pages = -1;
         bool indexable = false;
@@ -172,6 +172,10 @@ private:
     PageRect measured(int page_index, fz_page *page) const;
     void load_page_map() const;
     void drop_page_map() const;
+    int64_t file_size() const;
+    int claimed_page_count() const;
+    // Takes the result of a walk of the same file's tree instead of walking it.
+    void take_page_tree(int claimed, int trusted, bool indexable) const;
 
     fz_context *ctx_;
     fz_document *doc_;
@@ -179,11 +183,7 @@ private:
     QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
     mutable int claimed_count_ = -1; // the tree's own count, when page_count_ is known
-    mutable bool tree_indexable_ = false;
-    int64_t file_size() const;
-    int claimed_page_count() const;
-    void take_page_tree(int trusted_count, bool indexable) const;
-    mutable bool page_map_ = false; // MuPDF's page map is loaded and must be dropped
+    mutable bool page_map_ = false;  // MuPDF's page map is loaded and must be dropped
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;
         PageRect rect;

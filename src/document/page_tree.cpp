@@ -157,11 +157,6 @@ private:
 
 } // namespace
 
-int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed)
-{
-    return examine_page_tree(ctx, doc, claimed).trusted_count;
-}
-
 PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
 {
     if (claimed <= 0)

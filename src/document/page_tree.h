@@ -6,27 +6,27 @@ struct fz_document;
 
 namespace mupdf {
 
-// The page count to trust for a document that reports `claimed` pages.
-// A PDF's count is a number written in its page tree and can be anything (a
-// 340-byte file may claim two billion pages), while everything that keeps
-// per-page state sizes itself from this count. For a PDF this walks the page
-// tree once and counts the distinct page objects in it (a page whose object
-// is missing or broken still counts: it is in the tree and gets a default
-// size). A claim above that is kept while the file is large enough to have
-// held the missing pages (a generator that miscounted); a larger claim is a
-// lie, and only the pages held count. A claim below zero gives 0; other
-// formats count their pages from their content and keep their claim. The
-// walk visits every object at most once, so its cost is bounded by the
-// file's content. A tree that MuPDF's own page lookup would loop on for ever
-// (a null page inside a node written inline) is refused: throws MupdfError,
-// as for any other failure.
-int trusted_page_count(fz_context *ctx, fz_document *doc, int claimed);
-
-// The same walk, also telling whether the tree is regular enough for MuPDF's
-// page map to find exactly the pages its lookup would: every node and page an
-// object of its own, listed once, named /Pages or /Page, and every node's
-// /Count the number of pages under it. Without the map a lookup scans the
-// kids before the page, so a flat tree of n pages costs n^2/2 steps to visit.
+// What a document's page tree holds, for a document that reports `claimed` pages.
+//
+// trusted_count is the page count to trust. A PDF's count is a number written
+// in its page tree and can be anything (a 340-byte file may claim two billion
+// pages), while everything that keeps per-page state sizes itself from this
+// count. For a PDF this walks the page tree once and counts the distinct page
+// objects in it (a page whose object is missing or broken still counts: it is
+// in the tree and gets a default size). A claim above that is kept while the
+// file is large enough to have held the missing pages (a generator that
+// miscounted); a larger claim is a lie, and only the pages held count. A claim
+// below zero gives 0; other formats count their pages from their content and
+// keep their claim. The walk visits every object at most once, so its cost is
+// bounded by the file's content. A tree that MuPDF's own page lookup would
+// loop on for ever (a null page inside a node written inline) is refused:
+// throws MupdfError, as for any other failure.
+//
+// indexable tells whether the tree is regular enough for MuPDF's page map to
+// find exactly the pages its lookup would: every node and page an object of
+// its own, listed once, named /Pages or /Page, and every node's /Count the
+// number of pages under it. Without the map a lookup scans the kids before the
+// page, so a flat tree of n pages costs n^2/2 steps to visit.
 struct PageTreeFacts {
     int trusted_count = 0;
     bool indexable = false;

@@ -102,7 +102,6 @@ private:
     long last_id_ = 0;
     bool stopping_ = false;
     Clock::time_point sleeping_until_ = Clock::time_point::min(); // when the thread looks next
-
 };
 
 } // namespace

@@ -18,22 +18,12 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/thumbnail_image.h"
+#include "colours.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 QPixmap shown_pixmap(const PDFViewer &v, int row = 0) { return v.page_widgets.at(row)->label->pixmap(); }
-
-// Bounding box of the dark pixels.
-QRect ink_box(const QImage &image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 } // namespace
 

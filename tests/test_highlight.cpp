@@ -19,18 +19,6 @@ namespace {
 
 QString describe(QColor c) { return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
 
-// Bounding box of the ink (dark pixels) inside area.
-QRect ink_box(const QImage &image, QRect area)
-{
-    QRect box;
-    area &= image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 // Bounding box and count of the pixels that differ between two renderings.
 QRect changed_box(const QImage &a, const QImage &b, int *count)
 {

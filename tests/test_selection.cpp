@@ -34,18 +34,6 @@ QRectF word_box(PDFViewer &v, int page, const QString &word)
     return found.front();
 }
 
-// Bounding box of the ink (dark pixels) inside area.
-QRect ink_box(const QImage &image, QRect area)
-{
-    QRect box;
-    area &= image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 // A logical rectangle in the device pixels of a grab.
 QRectF in_pixels(const QRectF &logical, double ratio)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Colour comparisons the pixel tests share.
 #include <QColor>
+#include <QImage>
+#include <QRect>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,3 +20,16 @@ inline bool near(QColor a, QColor b, int tolerance = 3)
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
+
+// Bounding box of the ink (dark pixels) inside area, or in the whole image.
+inline QRect ink_box(const QImage &image, QRect area)
+{
+    QRect box;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+inline QRect ink_box(const QImage &image) { return ink_box(image, image.rect()); }

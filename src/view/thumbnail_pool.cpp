@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include <pthread.h>
 #ifdef __GLIBC__
@@ -36,9 +37,22 @@ int thumbnail_worker_count(std::optional<int> configured)
     return std::clamp(cores, 1, MAX_DEFAULT_WORKERS);
 }
 
+ThumbnailPool::Maker ThumbnailPool::thumbnail_maker(double device_pixel_ratio)
+{
+    return [device_pixel_ratio](const mupdf::Document &doc, int page, const mupdf::RenderLimits &limits) {
+        return Made{make_thumbnail(doc, page, limits, device_pixel_ratio), doc.known_page_rect(page)};
+    };
+}
+
 ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
                              std::chrono::milliseconds budget, double device_pixel_ratio)
-    : source_(doc.source()), page_count_(page_count), budget_(budget), device_pixel_ratio_(device_pixel_ratio),
+    : ThumbnailPool(doc, page_count, workers, budget, thumbnail_maker(device_pixel_ratio))
+{
+}
+
+ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
+                             std::chrono::milliseconds budget, Maker maker)
+    : source_(doc.source()), page_count_(page_count), budget_(budget), maker_(std::move(maker)),
       // Far enough ahead that no worker waits on the GUI loop, near enough that
       // a cancel wastes little.
       lookahead_(std::max(64, 16 * workers)), slots_(size_t(std::max(0, page_count)))
@@ -75,7 +89,7 @@ void ThumbnailPool::run()
                     break;
                 page = next_page_++;
             }
-            Made made{make_thumbnail(*doc, page, limits, device_pixel_ratio_), doc->known_page_rect(page)};
+            Made made = maker_(*doc, page, limits);
             std::lock_guard lock(mutex_);
             if (stopping_)
                 break;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,21 +22,28 @@ int thumbnail_worker_count(std::optional<int> configured = std::nullopt);
 
 class ThumbnailPool {
 public:
-    // Starts the workers on a copy of doc's file; doc itself stays with the
-    // caller. Each page may take the budget (zero: no limit).
-    ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
-                  std::chrono::milliseconds budget = std::chrono::milliseconds(0), double device_pixel_ratio = 1.0);
-    // Stops the workers: see stop().
-    ~ThumbnailPool();
-    ThumbnailPool(const ThumbnailPool &) = delete;
-    ThumbnailPool &operator=(const ThumbnailPool &) = delete;
-
     // A page as a worker left it: its thumbnail (null when it cannot be drawn)
     // and its bounds when the worker could read them.
     struct Made {
         CompactThumbnail thumbnail;
         std::optional<mupdf::PageRect> rect;
     };
+    // What a worker makes of one page of its own copy, on the worker's thread;
+    // it must not throw, and touches nothing but the copy and what it owns.
+    using Maker = std::function<Made(const mupdf::Document &, int page, const mupdf::RenderLimits &)>;
+    // The sidebar's: the page's thumbnail in device pixels of the given ratio, and its bounds.
+    static Maker thumbnail_maker(double device_pixel_ratio = 1.0);
+
+    // Starts the workers on a copy of doc's file; doc itself stays with the
+    // caller. Each page may take the budget (zero: no limit).
+    ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
+                  std::chrono::milliseconds budget = std::chrono::milliseconds(0), double device_pixel_ratio = 1.0);
+    ThumbnailPool(const mupdf::Document &doc, int page_count, int workers, std::chrono::milliseconds budget,
+                  Maker maker);
+    // Stops the workers: see stop().
+    ~ThumbnailPool();
+    ThumbnailPool(const ThumbnailPool &) = delete;
+    ThumbnailPool &operator=(const ThumbnailPool &) = delete;
     // Waits for a page, taken in page order. No value when no worker will make
     // it: the pool was stopped, or every worker gave up (the file could not be
     // opened again).
@@ -61,7 +69,7 @@ private:
     const mupdf::Document::Source source_;
     const int page_count_;
     const std::chrono::milliseconds budget_;
-    const double device_pixel_ratio_;
+    const Maker maker_;
     const int lookahead_;
 
     std::mutex mutex_;

@@ -5,8 +5,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
+
+#include <QFile>
 
 #include "document/mupdf_document.h"
 #include "fixtures.h"
@@ -317,7 +323,187 @@ private slots:
 
         // Without the password the copy refuses, as the file does.
         mupdf::ThreadContext ctx;
-        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, mupdf::Document::open_again({source.path, "wrong"}, ctx.get()));
+        mupdf::Document::Source wrong = source;
+        wrong.password = "wrong";
+        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, mupdf::Document::open_again(wrong, ctx.get()));
+    }
+
+    // A copy reads the file the document opened, whatever is at its path by now.
+    void a_copy_reads_the_opened_file_after_another_is_renamed_over_it_or_it_is_deleted()
+    {
+        const QString path = dir.filePath("renamed.pdf");
+        const QString other = dir.filePath("other.pdf");
+        write_pdf(path, uniform_pages(3, 300, 400));
+        write_pdf(other, uniform_pages(5, 500, 700));
+        auto d = mupdf::Document::open(path);
+        QCOMPARE(d->page_count(), 3);
+        const QImage before = d->render(1, 0.5, 0);
+        const mupdf::Document::Source source = d->source();
+
+        QVERIFY(std::rename(other.toUtf8().constData(), path.toUtf8().constData()) == 0);
+        auto check_copy = [&] {
+            QImage theirs;
+            int pages = 0;
+            double width = 0;
+            std::thread worker([&] {
+                mupdf::ThreadContext ctx;
+                auto copy = mupdf::Document::open_again(source, ctx.get());
+                pages = copy->page_count();
+                width = copy->page_rect(2).width;
+                theirs = copy->render(1, 0.5, 0);
+            });
+            worker.join();
+            QCOMPARE(pages, 3);
+            QCOMPARE(width, 300.0);
+            QCOMPARE(theirs, before);
+        };
+        check_copy();
+        QVERIFY(d->file_unchanged());
+        QCOMPARE(d->render(1, 0.5, 0), before); // the document on screen draws from its own file
+        QVERIFY(QFile::remove(path));
+        check_copy();
+        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, mupdf::Document::open(path)); // gone by name, not for its readers
+    }
+
+    void a_copy_refuses_a_file_changed_in_place_data()
+    {
+        QTest::addColumn<QByteArray>("replacement"); // empty: truncated to half
+        QTest::newRow("truncated in place") << QByteArray();
+        QTest::newRow("rewritten in place") << QByteArray("rewritten");
+    }
+    void a_copy_refuses_a_file_changed_in_place()
+    {
+        QFETCH(QByteArray, replacement);
+        const QString path = dir.filePath("changed.pdf");
+        write_pdf(path, uniform_pages(4));
+        auto d = mupdf::Document::open(path);
+        QCOMPARE(d->page_count(), 4);
+        const mupdf::Document::Source source = d->source();
+        QFile file(path);
+        if (replacement.isEmpty()) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            const QByteArray bytes = [&] {
+                QFile f(path);
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }();
+            // Same size, other bytes: only the modification time tells.
+            QTest::qWait(20);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray changed = bytes;
+            changed.replace(changed.size() - 12, replacement.size(), replacement);
+            QVERIFY(file.write(changed) == bytes.size());
+            file.close();
+        }
+        QVERIFY(!d->file_unchanged());
+        mupdf::ThreadContext ctx;
+        QVERIFY_THROWS_EXCEPTION(mupdf::FileChanged, mupdf::Document::open_again(source, ctx.get()));
+    }
+
+    // A file rewritten with the same size, time and count, whose tree holds
+    // fewer pages: the copy believes the walk, and its page map still holds
+    // only object numbers the walk read, never an entry nobody filled.
+    void a_rewrite_that_keeps_size_and_time_never_leaves_a_map_entry_unfilled()
+    {
+        auto build = [](int listed, int filler) {
+            RawPdf pdf;
+            pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+            QByteArray kids;
+            for (int i = 0; i < listed; ++i)
+                kids += QByteArray::number(3 + i) + " 0 R ";
+            pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+            for (int i = 0; i < 3; ++i)
+                pdf.add(i < listed ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"
+                                   : "<< /Kind /NotAPage /Next 1 0 R >>");
+            pdf.add("(" + QByteArray(filler, 'x') + ")");
+            return pdf.bytes();
+        };
+        const QByteArray three = build(3, 10);
+        QByteArray one = build(1, 10);
+        one = build(1, 10 + int(three.size() - one.size()));
+        QCOMPARE(one.size(), three.size());
+
+        const QString path = write_file(dir.filePath("same-size.pdf"), three);
+        auto d = mupdf::Document::open(path);
+        QCOMPARE(d->page_count(), 3);
+        QVERIFY(d->pages_indexed());
+        const mupdf::Document::Source source = d->source();
+        const auto was = source.file->identity();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.write(one) == one.size());
+        }
+        const timespec times[2] = {was.modified, was.modified};
+        QVERIFY(utimensat(AT_FDCWD, path.toUtf8().constData(), times, 0) == 0);
+        QVERIFY(d->file_unchanged()); // nothing the viewer can see tells the files apart
+
+        mupdf::ThreadContext ctx;
+        auto copy = mupdf::Document::open_again(source, ctx.get());
+        QCOMPARE(copy->page_count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(copy->page_rect(i).width > 0);
+            try {
+                copy->render(i, 0.2, 0);
+            } catch (const mupdf::MupdfError &) {
+                // Not a page any more: it fails like any damaged page.
+            }
+        }
+    }
+
+    // The resolver repairs the file while it reads the target page's box: the
+    // reference it leaked and ours are the pre-repair object, given back once
+    // each. Looking the page up again would find the repaired object and free
+    // it under the cross-reference table (valgrind: invalid reads).
+    void resolving_a_link_that_makes_mupdf_repair_the_file_frees_nothing_twice()
+    {
+        RawPdf pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [6 0 R] >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox 7 0 R >>");
+        pdf.add("<< /Type /Annot /Subtype /Link /Rect [0 0 100 100] /A << /S /Named /N /LastPage >> >>");
+        pdf.add("[0 0 300 400]");
+        pdf.redirect(7, 1);
+        auto d = mupdf::Document::open_bytes(pdf.bytes());
+        QCOMPARE(d->page_count(), 3);
+        QVERIFY(d->pages_indexed());
+        const std::vector<mupdf::PageLink> &links = d->links(0);
+        QCOMPARE(links.size(), size_t(1));
+        QCOMPARE(links[0].uri, QString("#page=3"));
+        QCOMPARE(d->resolve_link(links[0].uri).page, 2);
+        for (int i = 0; i < 3; ++i) {
+            try {
+                d->render(i, 0.2, 0);
+            } catch (const mupdf::MupdfError &) {
+                // Page 3 has no box after the repair; it only must not crash.
+            }
+        }
+        QCOMPARE(d->resolve_link("#page=3").page, 2);
+        d->close();
+    }
+
+    // A chain of nested nodes is walked in time linear in its depth (it used
+    // to take for ever). MuPDF will not read the inherited attributes of a
+    // page that deep, so it gets a stand-in size and cannot be drawn.
+    void a_page_tree_nested_a_hundred_thousand_deep_opens()
+    {
+        constexpr int depth = 100000;
+        RawPdf pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        for (int i = 0; i < depth; ++i) {
+            const int self = 2 + i;
+            pdf.add("<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" +
+                    (i ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray()) + " >>");
+        }
+        pdf.add("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 300 400] >>");
+        auto d = mupdf::Document::open_bytes(pdf.bytes());
+        QCOMPARE(d->page_count(), 1);
+        QVERIFY(d->pages_indexed());
+        QVERIFY(d->page_rect_is_default(0));
+        QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->render(0, 0.1, 0));
     }
 
     void password_is_checked_by_mupdf()

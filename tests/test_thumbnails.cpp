@@ -447,12 +447,14 @@ private slots:
 
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
     {
-        const QString path = dir.filePath("vanishing.pdf");
+        const QString path = dir.filePath("in-memory.pdf");
         write_pdf(path, uniform_pages(25));
         auto v = open_viewer();
         v->thumbnail_workers = 4;
-        auto doc = mupdf::Document::open(path);
-        QVERIFY(QFile::remove(path)); // open already; a second open fails
+        // Read from memory: there is no file for a worker to open again.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto doc = mupdf::Document::open_bytes(file.readAll());
         {
             ThumbnailPool pool(*doc, doc->page_count(), 2);
             QVERIFY(!pool.take(0));

@@ -3,6 +3,7 @@
 // MuPDF objects. Nothing outside src/document includes this.
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include <memory>
@@ -14,21 +15,24 @@ namespace mupdf::detail {
 // Turns the error MuPDF just caught into a MupdfError with its message.
 [[noreturn]] void throw_caught(fz_context *ctx);
 
-// Frees a MuPDF object with the context it was made on (the process's unless
-// said otherwise) when the owner goes.
+// Frees a MuPDF object with the context it was made on when the owner goes.
 struct PageDeleter {
-    fz_context *ctx = context();
+    fz_context *ctx = nullptr;
     void operator()(fz_page *p) const { fz_drop_page(ctx, p); }
 };
 using PagePtr = std::unique_ptr<fz_page, PageDeleter>;
 
 PagePtr load_page(fz_context *ctx, fz_document *doc, int index);
-// On the process context.
-PagePtr load_page(fz_document *doc, int index);
 
-// MuPDF's link resolver looks up the page it lands on; with the page map
-// loaded that lookup keeps a reference nothing gives back. Called once after
-// fz_resolve_link_dest returned dest, it gives that reference back.
-void settle_link_page_reference(fz_context *ctx, fz_document *doc, const fz_link_dest &dest);
+// MuPDF's link resolver looks up the page the address names; with the page map
+// loaded that lookup keeps a reference nothing gives back. Before resolving,
+// keep_link_target takes a reference of our own to that same page object (none
+// when the map is not in use or the address names no page of the map); after
+// resolving, settle_link_target gives back the resolver's and ours. Looking the
+// page up again afterwards would not do: when the resolver repaired the file,
+// the second lookup finds a new object, and dropping it twice frees it while
+// the cross-reference table still holds it. Both run inside fz_try.
+pdf_obj *keep_link_target(fz_context *ctx, fz_document *doc, const char *uri);
+void settle_link_target(fz_context *ctx, pdf_obj *target);
 
 } // namespace mupdf::detail

@@ -42,26 +42,54 @@ namespace detail {
 }
 
 // With its page map loaded, MuPDF 1.21's page loader takes a reference to
-// the page object that nothing gives back (the lookup through the map keeps
-// the object, the lookup through the tree does not). A page that was just
-// made, whose only reference is ours, gives that one back; a page that was
-// already open came without a lookup.
-void settle_page_map_reference(fz_context *ctx, fz_page *page)
-{
-    pdf_page *pdf = pdf_page_from_fz_page(ctx, page);
-    if (pdf && page->refs == 1 && pdf->doc->fwd_page_map && !pdf->doc->file_reading_linearly)
-        pdf_drop_obj(ctx, pdf->obj);
-}
-
-void settle_link_page_reference(fz_context *ctx, fz_document *doc, const fz_link_dest &dest)
+// the page object that nothing gives back, whether the load then succeeds or
+// fails (the lookup through the map keeps the object, the lookup through the
+// tree does not). It looks the page up only when the page is not open
+// already: a page that was just made, whose only reference is ours, or a load
+// that failed. Our own reference, taken first, is that same object even when
+// the load repairs the file.
+fz_page *load_page_raw(fz_context *ctx, fz_document *doc, int index)
 {
     pdf_document *pdf = pdf_specifics(ctx, doc);
-    if (!pdf || !pdf->fwd_page_map || dest.loc.page < 0 || dest.loc.page >= pdf->map_page_count)
+    pdf_obj *ours = nullptr;
+    if (pdf && pdf->fwd_page_map && !pdf->file_reading_linearly && index >= 0 && index < pdf->map_page_count)
+        ours = pdf_lookup_page_obj(ctx, pdf, index);
+    fz_page *page = nullptr;
+    fz_var(page);
+    fz_try(ctx) page = fz_load_page(ctx, doc, index);
+    fz_catch(ctx)
+    {
+        if (ours) {
+            pdf_drop_obj(ctx, ours); // the loader's
+            pdf_drop_obj(ctx, ours);
+        }
+        fz_rethrow(ctx);
+    }
+    if (ours) {
+        if (page->refs == 1)
+            pdf_drop_obj(ctx, ours); // the loader's
+        pdf_drop_obj(ctx, ours);
+    }
+    return page;
+}
+
+pdf_obj *keep_link_target(fz_context *ctx, fz_document *doc, const char *uri)
+{
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    if (!pdf || !pdf->fwd_page_map)
+        return nullptr;
+    const int page = pdf_parse_link_uri(ctx, uri).loc.page;
+    if (page < 0 || page >= pdf->map_page_count)
+        return nullptr;
+    return pdf_lookup_page_obj(ctx, pdf, page); // through the map: a reference of our own
+}
+
+void settle_link_target(fz_context *ctx, pdf_obj *target)
+{
+    if (!target)
         return;
-    // Through the map this lookup keeps a reference too: both go.
-    pdf_obj *page = pdf_lookup_page_obj(ctx, pdf, dest.loc.page);
-    pdf_drop_obj(ctx, page);
-    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, target); // the one the resolver kept
+    pdf_drop_obj(ctx, target); // ours
 }
 
 // A PDF page's bounds as fz_bound_page gives them, read from the page object
@@ -83,12 +111,6 @@ fz_rect bound_pdf_page(fz_context *ctx, pdf_document *pdf, int index)
     return fz_transform_rect(box, ctm);
 }
 
-fz_page *load_page_raw(fz_context *ctx, fz_document *doc, int index)
-{
-    fz_page *page = fz_load_page(ctx, doc, index);
-    settle_page_map_reference(ctx, page);
-    return page;
-}
 
 PagePtr load_page(fz_context *ctx, fz_document *doc, int index)
 {
@@ -99,7 +121,6 @@ PagePtr load_page(fz_context *ctx, fz_document *doc, int index)
     return PagePtr(page, PageDeleter{ctx});
 }
 
-PagePtr load_page(fz_document *doc, int index) { return load_page(context(), doc, index); }
 
 } // namespace detail
 
@@ -107,21 +128,61 @@ using namespace detail;
 
 namespace {
 
-fz_document *open_document(fz_context *ctx, const char *path)
+// The document reads the file through a stream of its own on the shared
+// descriptor; the name still picks the handler, as it would for a path.
+fz_document *open_document(fz_context *ctx, const std::shared_ptr<const SharedFile> &file)
 {
+    const char *magic = file->path().c_str();
+    fz_stream *stream = nullptr;
     fz_document *doc = nullptr;
+    fz_var(stream);
     fz_var(doc);
-    fz_try(ctx) doc = fz_open_document(ctx, path);
+    fz_try(ctx)
+    {
+        stream = open_shared_stream(ctx, file);
+        doc = fz_open_document_with_stream(ctx, magic, stream);
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stream); // the document keeps its own reference
     fz_catch(ctx) throw_caught(ctx);
     return doc;
 }
 
 // MuPDF takes these around its allocator, reference counts, store and glyph
 // cache, so that the process context stays safe if a thread ever shares it.
-// Workers use contexts of their own, so nothing contends for them.
 std::mutex mupdf_locks[FZ_LOCK_MAX];
 void lock_mupdf(void *, int lock) { mupdf_locks[lock].lock(); }
 void unlock_mupdf(void *, int lock) { mupdf_locks[lock].unlock(); }
+
+// MuPDF requires every context in a process to share its locks, even contexts
+// that share nothing else: some of its state is process-wide. In 1.21 that
+// state is OpenJPEG's allocator hook (opj_secret, read by any JPX image) and
+// harfbuzz's (fz_hb_secret), both set and used under FZ_LOCK_FREETYPE. The
+// other locks guard what belongs to one context (its allocator, store and
+// glyph cache), which a worker keeps to itself: sharing them too would make
+// every reference count of every worker contend for one mutex. This split was
+// reasoned for 1.21 only; with any other version every lock is shared, which
+// is correct and only slower.
+constexpr bool SPLIT_WORKER_LOCKS = FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21;
+
+} // namespace
+
+struct WorkerLocks {
+    std::mutex own[FZ_LOCK_MAX];
+};
+
+namespace {
+
+std::mutex &worker_lock(void *user, int lock)
+{
+    if (!SPLIT_WORKER_LOCKS || lock == FZ_LOCK_FREETYPE)
+        return mupdf_locks[lock];
+    return static_cast<WorkerLocks *>(user)->own[lock];
+}
+void lock_worker(void *user, int lock) { worker_lock(user, lock).lock(); }
+void unlock_worker(void *user, int lock) { worker_lock(user, lock).unlock(); }
+
+// Contexts are made one at a time: making one touches the process-wide hooks.
+std::mutex context_creation;
 
 } // namespace
 
@@ -146,8 +207,11 @@ void empty_store()
     fz_empty_store(context());
 }
 
-ThreadContext::ThreadContext() : ctx_(fz_new_context(nullptr, nullptr, WORKER_STORE_LIMIT))
+ThreadContext::ThreadContext(size_t store_limit) : locks_(std::make_unique<WorkerLocks>())
 {
+    const std::lock_guard one_at_a_time(context_creation);
+    const fz_locks_context locks = {locks_.get(), lock_worker, unlock_worker};
+    ctx_ = fz_new_context(nullptr, &locks, store_limit);
     if (!ctx_)
         throw MupdfError("cannot create a MuPDF context for a worker");
     fz_set_warning_callback(ctx_, quiet, nullptr);
@@ -162,35 +226,40 @@ ThreadContext::ThreadContext() : ctx_(fz_new_context(nullptr, nullptr, WORKER_ST
     }
 }
 
-ThreadContext::~ThreadContext() { fz_drop_context(ctx_); }
+ThreadContext::~ThreadContext()
+{
+    const std::lock_guard one_at_a_time(context_creation);
+    fz_drop_context(ctx_);
+}
 
-Document::Document(fz_context *ctx, fz_document *doc, const QString &path) : ctx_(ctx), doc_(doc), path_(path) {}
+Document::Document(fz_context *ctx, fz_document *doc, std::shared_ptr<const SharedFile> file)
+    : ctx_(ctx), doc_(doc), file_(std::move(file))
+{
+}
 
 Document::~Document() { close(); }
 
 std::unique_ptr<Document> Document::open(const QString &path, fz_context *ctx)
 {
     fz_context *c = ctx ? ctx : context();
-    fz_document *doc = open_document(c, path.toUtf8().constData());
-    return std::unique_ptr<Document>(new Document(c, doc, path));
+    std::shared_ptr<const SharedFile> file = SharedFile::open(path.toStdString());
+    fz_document *doc = open_document(c, file);
+    return std::unique_ptr<Document>(new Document(c, doc, std::move(file)));
 }
 
 Document::Source Document::source() const
 {
     live();
-    Source source{path_.toStdString(), password_.toStdString()};
+    Source source;
+    source.file = file_;
+    source.password = password_.toStdString();
     source.trusted_pages = page_count();
     source.claimed_pages = claimed_count_;
-    source.indexable = page_map_;
-    source.file_size = file_size();
+    source.page_objects = page_objects_;
     return source;
 }
 
-int64_t Document::file_size() const
-{
-    const pdf_document *pdf = pdf_specifics(ctx_, live());
-    return pdf ? static_cast<int64_t>(pdf->file_size) : -1;
-}
+bool Document::file_unchanged() const { return !file_ || file_->unchanged(); }
 
 int Document::claimed_page_count() const
 {
@@ -202,27 +271,31 @@ int Document::claimed_page_count() const
     return n;
 }
 
-void Document::take_page_tree(int claimed, int trusted, bool indexable) const
+void Document::take_page_tree(int claimed, int trusted, std::shared_ptr<const std::vector<int>> page_objects) const
 {
     claimed_count_ = claimed;
-    if (indexable)
-        load_page_map();
+    if (page_objects && static_cast<int>(page_objects->size()) == trusted)
+        install_page_map(std::move(page_objects));
     page_count_ = trusted;
     rects_.assign(static_cast<size_t>(trusted), RectSlot{});
 }
 
 std::unique_ptr<Document> Document::open_again(const Source &source, fz_context *ctx)
 {
-    if (source.path.empty())
+    if (!source.file)
         throw MupdfError("the document has no file to open again");
-    std::unique_ptr<Document> copy = open(QString::fromStdString(source.path), ctx);
+    // What the source's document learnt of the file holds only for the file as it was.
+    if (!source.file->unchanged())
+        throw FileChanged("the file changed since it was opened");
+    fz_document *doc = open_document(ctx, source.file);
+    std::unique_ptr<Document> copy(new Document(ctx, doc, source.file));
     if (copy->needs_password() && copy->authenticate(QString::fromStdString(source.password)) == 0)
         throw MupdfError("the password was not accepted");
-    // The same file as far as its size and claim tell: what its tree holds is
-    // known already. A file changed meanwhile is walked again.
-    if (source.trusted_pages >= 0 && copy->file_size() == source.file_size &&
-        copy->claimed_page_count() == source.claimed_pages)
-        copy->take_page_tree(source.claimed_pages, source.trusted_pages, source.indexable);
+    if (source.trusted_pages >= 0) {
+        if (!source.file->unchanged())
+            throw FileChanged("the file changed since it was opened");
+        copy->take_page_tree(source.claimed_pages, source.trusted_pages, source.page_objects);
+    }
     return copy;
 }
 
@@ -250,7 +323,7 @@ std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
         fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx) throw_caught(ctx);
-    return std::unique_ptr<Document>(new Document(ctx, doc, QString()));
+    return std::unique_ptr<Document>(new Document(ctx, doc, nullptr));
 }
 
 void Document::close()
@@ -264,6 +337,8 @@ void Document::close()
     links_.clear();
     texts_.clear();
     password_.clear();
+    page_objects_.reset();
+    file_.reset(); // the descriptor closes with its last reader
     page_count_ = -1; // so later calls find the document closed instead of an empty cache
 }
 
@@ -301,23 +376,57 @@ int Document::authenticate(const QString &password)
 
 // A regular tree is indexed once, so that finding a page costs the same
 // wherever it is in a long document. Without the map every lookup scans.
-void Document::load_page_map() const
+//
+// The map is built here from the page objects a walk of this very file found,
+// in the form pdf_load_page_tree gives it and pdf_drop_page_tree frees: MuPDF
+// 1.21's own loader sizes it from the tree's claim and leaves unfilled the
+// entries of pages the tree does not hold, which a later lookup reads as an
+// object number, and it recurses once per level of the tree.
+void Document::install_page_map(std::shared_ptr<const std::vector<int>> objects) const
 {
     if (page_map_)
         return;
     fz_context *ctx = ctx_;
     pdf_document *pdf = pdf_specifics(ctx, live());
-    if (!pdf)
+    if (!pdf || pdf->fwd_page_map || pdf->page_map_nesting != 0 || objects->empty())
         return;
-    int loaded = 0;
-    fz_var(loaded);
+    const int n = static_cast<int>(objects->size());
+    int xref_len = 0;
+    fz_try(ctx) xref_len = pdf_xref_len(ctx, pdf);
+    fz_catch(ctx) return;
+    for (const int num : *objects)
+        if (num <= 0 || num >= xref_len)
+            return; // not this file's objects: the lookup through the tree still works
+    const int *nums = objects->data();
+    pdf_rev_page_map *rev = nullptr;
+    int *fwd = nullptr;
+    int installed = 0;
+    fz_var(rev);
+    fz_var(fwd);
+    fz_var(installed);
     fz_try(ctx)
     {
-        pdf_load_page_tree(ctx, pdf);
-        loaded = 1;
+        rev = static_cast<pdf_rev_page_map *>(fz_malloc(ctx, sizeof(pdf_rev_page_map) * size_t(n)));
+        fwd = static_cast<int *>(fz_malloc(ctx, sizeof(int) * size_t(n)));
+        installed = 1;
     }
-    fz_catch(ctx) loaded = 0; // the lookup through the tree still works
-    page_map_ = loaded != 0;
+    fz_catch(ctx) installed = 0;
+    if (!installed) {
+        fz_free(ctx, rev);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        fwd[i] = nums[i];
+        rev[i] = pdf_rev_page_map{i, nums[i]};
+    }
+    // Page numbers are found from objects by binary search on the object number.
+    std::sort(rev, rev + n, [](const pdf_rev_page_map &a, const pdf_rev_page_map &b) { return a.object < b.object; });
+    pdf->map_page_count = n;
+    pdf->rev_page_map = rev;
+    pdf->fwd_page_map = fwd;
+    pdf->page_map_nesting = 1;
+    page_map_ = true;
+    page_objects_ = std::move(objects);
 }
 
 void Document::drop_page_map() const
@@ -335,8 +444,11 @@ int Document::page_count() const
         return page_count_;
     const int claimed = claimed_page_count();
     // The claim is only a number in the file; per-page state follows the pages it holds.
-    const PageTreeFacts tree = examine_page_tree(ctx_, live(), claimed);
-    take_page_tree(claimed, tree.trusted_count, tree.indexable);
+    PageTreeFacts tree = examine_page_tree(ctx_, live(), claimed);
+    std::shared_ptr<const std::vector<int>> objects;
+    if (tree.indexable)
+        objects = std::make_shared<const std::vector<int>>(std::move(tree.page_objects));
+    take_page_tree(claimed, tree.trusted_count, std::move(objects));
     return page_count_;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document/page_content.h"
+#include "document/shared_file.h"
 
 struct fz_context;
 struct fz_document;
@@ -35,6 +36,13 @@ public:
 // A render abandoned on purpose: its time budget ran out or its caller
 // cancelled it. It counts as a page that cannot be drawn.
 class RenderAborted : public MupdfError {
+public:
+    using MupdfError::MupdfError;
+};
+
+// The file changed since the document was opened (another size, inode or
+// modification time): what was learnt of it no longer holds.
+class FileChanged : public MupdfError {
 public:
     using MupdfError::MupdfError;
 };
@@ -66,16 +74,18 @@ inline constexpr size_t WORKER_STORE_LIMIT = size_t(32) << 20;
 // lock every glyph takes: on pages of small text, threads sharing it draw no
 // faster than one. Create, use and drop it on that one thread, which never
 // touches another context's objects.
+struct WorkerLocks;
 class ThreadContext {
 public:
-    ThreadContext();
+    explicit ThreadContext(size_t store_limit = WORKER_STORE_LIMIT);
     ~ThreadContext();
     ThreadContext(const ThreadContext &) = delete;
     ThreadContext &operator=(const ThreadContext &) = delete;
     fz_context *get() const { return ctx_; }
 
 private:
-    fz_context *ctx_;
+    std::unique_ptr<WorkerLocks> locks_; // outlives the context that uses them
+    fz_context *ctx_ = nullptr;
 };
 
 // Width and height of a page in points, as MuPDF bounds it (before view rotation).
@@ -89,24 +99,29 @@ public:
     // Opens a document from a path on a context (the process's by default);
     // throws MupdfError on failure.
     static std::unique_ptr<Document> open(const QString &path, fz_context *ctx = nullptr);
-    // What another thread needs to open this file again for itself: the path
-    // and the password this document accepted (kept in memory only). A
-    // document opened from memory has no path and cannot be opened again.
+    // What another thread needs to open this document again for itself: the
+    // open file (never its path again) and the password this document
+    // accepted (kept in memory only). A document opened from memory has no
+    // file and cannot be opened again.
     struct Source {
-        std::string path;
+        std::shared_ptr<const SharedFile> file;
         std::string password;
-        // What the walk of the page tree found, so that a copy of the same
-        // file need not walk it again: the count the tree claims, the pages
-        // to trust, whether the page map is in use, and the file's size.
+        // What the walk of the page tree found, so that a copy of the same,
+        // unchanged file need not walk it again: the count the tree claims,
+        // the pages to trust, and the page objects in order when the tree is
+        // regular enough for MuPDF's page map.
         int claimed_pages = -1;
         int trusted_pages = -1;
-        bool indexable = false;
-        int64_t file_size = -1;
+        std::shared_ptr<const std::vector<int>> page_objects;
     };
     Source source() const;
     // Opens and authenticates a Source on another thread's context, so that
-    // thread never touches this document.
+    // thread never touches this document. Throws FileChanged when the file is
+    // no longer as it was when the source's document opened it.
     static std::unique_ptr<Document> open_again(const Source &source, fz_context *ctx);
+    // Whether the file is still as it was when this document opened it
+    // (always, for a document read from memory).
+    bool file_unchanged() const;
     // Opens a PDF held in memory (the bytes are copied); throws MupdfError on failure.
     static std::unique_ptr<Document> open_bytes(const QByteArray &bytes);
     ~Document();
@@ -165,25 +180,25 @@ private:
     // Defined only in the test support library: makes calls fail on purpose.
     friend struct DocumentFaults;
 
-    Document(fz_context *ctx, fz_document *doc, const QString &path);
+    Document(fz_context *ctx, fz_document *doc, std::shared_ptr<const SharedFile> file);
     fz_document *live() const;
     QImage render_loaded(int page_index, const std::function<double(fz_page *)> &scale_of, int rotation,
                          const RenderLimits &limits) const;
     PageRect measured(int page_index, fz_page *page) const;
-    void load_page_map() const;
+    void install_page_map(std::shared_ptr<const std::vector<int>> objects) const;
     void drop_page_map() const;
-    int64_t file_size() const;
     int claimed_page_count() const;
     // Takes the result of a walk of the same file's tree instead of walking it.
-    void take_page_tree(int claimed, int trusted, bool indexable) const;
+    void take_page_tree(int claimed, int trusted, std::shared_ptr<const std::vector<int>> page_objects) const;
 
     fz_context *ctx_;
     fz_document *doc_;
-    QString path_;
+    std::shared_ptr<const SharedFile> file_; // none for a document read from memory
     QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
     mutable int claimed_count_ = -1; // the tree's own count, when page_count_ is known
     mutable bool page_map_ = false;  // MuPDF's page map is loaded and must be dropped
+    mutable std::shared_ptr<const std::vector<int>> page_objects_; // what the map was built from
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;
         PageRect rect;

@@ -13,11 +13,14 @@ namespace {
 // Pages whose text stays loaded; a drag or a repaint reads a few at a time.
 constexpr size_t TEXT_PAGES_KEPT = 32;
 
+// Each frees with the document's own context: a worker's copy never touches the process's.
 struct LinkDeleter {
-    void operator()(fz_link *l) const { fz_drop_link(context(), l); }
+    fz_context *ctx;
+    void operator()(fz_link *l) const { fz_drop_link(ctx, l); }
 };
 struct TextPageDeleter {
-    void operator()(fz_stext_page *t) const { fz_drop_stext_page(context(), t); }
+    fz_context *ctx;
+    void operator()(fz_stext_page *t) const { fz_drop_stext_page(ctx, t); }
 };
 
 QRectF to_qrect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)); }
@@ -31,14 +34,14 @@ const std::vector<PageLink> &Document::links(int page_index) const
     if (auto found = links_.find(page_index); found != links_.end())
         return found->second;
 
-    PagePtr page = load_page(live(), page_index);
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
+    PagePtr page = load_page(ctx, live(), page_index);
     fz_page *p = page.get();
     fz_link *head = nullptr;
     fz_var(head);
     fz_try(ctx) head = fz_load_links(ctx, p);
     fz_catch(ctx) throw_caught(ctx);
-    const std::unique_ptr<fz_link, LinkDeleter> owned(head);
+    const std::unique_ptr<fz_link, LinkDeleter> owned(head, LinkDeleter{ctx});
 
     std::vector<PageLink> links;
     for (const fz_link *link = head; link; link = link->next) {
@@ -51,24 +54,28 @@ const std::vector<PageLink> &Document::links(int page_index) const
 
 LinkDestination Document::resolve_link(const QString &uri) const
 {
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
     fz_document *doc = live();
     const QByteArray utf8 = uri.toUtf8();
     const char *curi = utf8.constData();
     fz_link_dest dest = fz_make_link_dest_none();
     int page = -1;
+    pdf_obj *target = nullptr;
     fz_var(page);
     fz_var(dest);
+    fz_var(target);
     fz_try(ctx)
     {
         // MuPDF would read an outside address as a place on the first page.
         if (!fz_is_external_link(ctx, curi)) {
+            target = keep_link_target(ctx, doc, curi);
             dest = fz_resolve_link_dest(ctx, doc, curi);
-            settle_link_page_reference(ctx, doc, dest);
         }
         if (dest.loc.page >= 0)
             page = fz_page_number_from_location(ctx, doc, dest.loc);
     }
+    // The resolver looked the page up whether or not it went on to fail.
+    fz_always(ctx) settle_link_target(ctx, target);
     // A target the file cannot resolve (a page it does not have) leads nowhere.
     fz_catch(ctx) page = -1;
 
@@ -95,14 +102,14 @@ std::shared_ptr<const PageText> Document::text(int page_index) const
         }
     }
 
-    PagePtr page = load_page(live(), page_index);
-    fz_context *ctx = context();
+    fz_context *ctx = ctx_;
+    PagePtr page = load_page(ctx, live(), page_index);
     fz_page *p = page.get();
     fz_stext_page *stext = nullptr;
     fz_var(stext);
     fz_try(ctx) stext = fz_new_stext_page_from_page(ctx, p, nullptr);
     fz_catch(ctx) throw_caught(ctx);
-    const std::unique_ptr<fz_stext_page, TextPageDeleter> owned(stext);
+    const std::unique_ptr<fz_stext_page, TextPageDeleter> owned(stext, TextPageDeleter{ctx});
 
     auto text = std::make_shared<PageText>();
     for (const fz_stext_block *block = stext->first_block; block; block = block->next) {

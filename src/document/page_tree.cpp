@@ -100,6 +100,8 @@ public:
                 push_kids_of(kid);
             } else {
                 regular_ = regular_ && has_type(ctx_, kid, PDF_NAME(Page));
+                if (regular_)
+                    page_objects_.push_back(object_number(kid));
                 ++pages_;
             }
         }
@@ -107,6 +109,7 @@ public:
     }
 
     bool regular() const { return regular_; }
+    std::vector<int> take_page_objects() { return std::move(page_objects_); }
 
 private:
     struct Frame {
@@ -141,7 +144,10 @@ private:
         // Held while on the stack: loading a later object may repair the file
         // and drop the objects MuPDF had cached.
         if (length > 0) {
-            stack_.reserve(stack_.size() + 1);
+            // Room first, so that the push cannot throw after the keep; grown
+            // by doubling, so a chain of nested nodes costs linear time.
+            if (stack_.size() == stack_.capacity())
+                stack_.reserve(stack_.capacity() * 2 + 16);
             stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0, object_number(node) <= 0, pages_, claimed});
         } else {
             regular_ = false; // MuPDF's lookup calls an empty node malformed
@@ -153,6 +159,7 @@ private:
     bool regular_ = true;
     std::unordered_set<int> seen_;
     std::vector<Frame> stack_;
+    std::vector<int> page_objects_; // while the tree is regular
 };
 
 } // namespace
@@ -163,20 +170,22 @@ PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
         return {}; // a negative claim is no pages, not a huge unsigned size
     pdf_document *pdf = call(ctx, [&] { return pdf_specifics(ctx, doc); });
     if (!pdf)
-        return {claimed, false};
+        return {claimed, false, {}};
     pdf_obj *root = call(ctx, [&] {
         return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(Pages));
     });
     TreeWalk walk(ctx);
     const int held = walk.count(root);
+    if (held == claimed && walk.regular())
+        return {claimed, true, walk.take_page_objects()};
     if (held >= claimed)
-        return {claimed, held == claimed && walk.regular()};
+        return {claimed, false, {}};
     // Pages claimed beyond those held are shown with a default size, as long
     // as the file is large enough that it could have held them.
     const int64_t file_size = pdf->file_size > 0 ? pdf->file_size : 0;
     if (claimed - held <= file_size / MIN_PAGE_OBJECT_BYTES)
-        return {claimed, false};
-    return {held, false};
+        return {claimed, false, {}};
+    return {held, false, {}};
 }
 
 } // namespace mupdf

@@ -1,6 +1,8 @@
 #pragma once
 // How many pages a document can really show, whatever its page tree claims.
 
+#include <vector>
+
 struct fz_context;
 struct fz_document;
 
@@ -27,9 +29,14 @@ namespace mupdf {
 // its own, listed once, named /Pages or /Page, and every node's /Count the
 // number of pages under it. Without the map a lookup scans the kids before the
 // page, so a flat tree of n pages costs n^2/2 steps to visit.
+//
+// page_objects holds, when the tree is indexable, the object number of every
+// page in order: the page map is built from it, so every entry the map holds
+// was read from this file's tree.
 struct PageTreeFacts {
     int trusted_count = 0;
     bool indexable = false;
+    std::vector<int> page_objects;
 };
 PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed);
 

@@ -27,6 +27,8 @@ QByteArray RawPdf::bytes() const
         offsets.push_back(out.size());
         out += QByteArray::number(n) + " 0 obj\n" + objects_[i] + "\nendobj\n";
     }
+    for (const auto &[n, m] : redirected_)
+        offsets.at(static_cast<size_t>(n) - 1) = offsets.at(static_cast<size_t>(m) - 1);
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(objects_.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets) {

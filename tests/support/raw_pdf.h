@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // Objects numbered from 1 in order, a correct cross-reference table and a
@@ -18,6 +19,8 @@ public:
     void set(int n, const QByteArray &body) { objects_.at(static_cast<size_t>(n) - 1) = body; }
     // Leaves object number n out of the file (the xref marks it free).
     void drop(int n) { dropped_.push_back(n); }
+    // The xref entry of object n gives the offset of object m instead.
+    void redirect(int n, int m) { redirected_.emplace_back(n, m); }
     // startxref points this many bytes past the real table (0: correct).
     int xref_offset_error = 0;
     QByteArray bytes() const;
@@ -25,6 +28,7 @@ public:
 private:
     std::vector<QByteArray> objects_;
     std::vector<int> dropped_;
+    std::vector<std::pair<int, int>> redirected_;
 };
 
 // A page dictionary for a /Pages parent, with content stream object contents.

@@ -10,6 +10,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "raw_pdf.h"
 #include "view/links.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
@@ -218,6 +219,36 @@ private slots:
         QApplication::sendEvent(v->scroll_area->viewport(), &leave);
         QCOMPARE(cursor(*v), UNSET);
         QCOMPARE(status_text(*v), page_status);
+    }
+
+    // Hovering resolves the link, and resolving makes MuPDF repair the file
+    // (page 3's box is an object whose xref entry points at another one).
+    // The window stays up and lands on page 3; valgrind sees no invalid read.
+    void a_link_whose_target_makes_mupdf_repair_the_file_can_be_hovered_and_followed()
+    {
+        RawPdf pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox 7 0 R >>");
+        pdf.add("<< /Type /Annot /Subtype /Link /Rect [100 600 300 700] /A << /S /Named /N /LastPage >> >>");
+        pdf.add("[0 0 612 792]");
+        pdf.redirect(7, 1);
+        auto v = open_viewer(write_file(dir.filePath("repairing-link.pdf"), pdf.bytes()));
+        forbid_hard_exit(*v);
+        const QPoint on_link = page_point_in_viewport(*v, 0, QPointF(200, 792 - 650));
+        hover(*v, on_link);
+        QCOMPARE(cursor(*v), Qt::PointingHandCursor);
+        click(*v, on_link);
+        pump_events(150);
+        QCOMPARE(v->current_page, 2);
+        v->go_to_page(0);
+        pump_events(100);
+        hover(*v, page_point_in_viewport(*v, 0, QPointF(200, 792 - 650)));
+        click(*v, page_point_in_viewport(*v, 0, QPointF(200, 792 - 650)));
+        pump_events(100);
+        QCOMPARE(v->current_page, 2);
     }
 
     void internal_link_lands_on_its_page_data()

@@ -45,6 +45,7 @@ class PageWidget;
 class PDFScrollArea;
 class SelectionOverlay;
 class QUrl;
+class RenderGuard;
 class ThumbnailPool;
 // The Windows shell interface is only pointed at here; its header stays with
 // the registration code.
@@ -89,7 +90,8 @@ public:
     // page that cannot be drawn (tests shorten them).
     std::chrono::milliseconds page_render_budget{10000};
     std::chrono::milliseconds thumbnail_render_budget{2000};
-    // Threads that render thumbnails; 0 renders them on the GUI thread. Unset:
+    // Threads that render thumbnails; 0 renders them one at a time while the
+    // GUI thread waits for each. Unset:
     // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
     std::optional<int> thumbnail_workers;
 
@@ -328,6 +330,11 @@ private:
     bool reporting_failure_ = false;
     // The workers of a thumbnail pass in progress, so that a release stops them first.
     ThumbnailPool *thumbnail_pool_ = nullptr;
+    // The page area's render thread and its copy of the document it was made
+    // for (see RenderGuard); a release lets it go.
+    std::unique_ptr<RenderGuard> page_guard_;
+    const mupdf::Document *page_guard_doc_ = nullptr;
+    QImage draw_page_image(int page_index, double scale);
 };
 
 // The commands that release or replace the document, or process events in a

@@ -18,6 +18,7 @@
 
 #include "app/pdf_viewer.h"
 #include "view/page_widget.h"
+#include "view/render_guard.h"
 #include "view/thumbnail_pool.h"
 
 namespace {
@@ -142,10 +143,15 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
         render_timer->stop();
         resize_timer->stop();
     });
-    // Thumbnail workers hold their own copies of the document: they go first.
+    // Thumbnail workers and the page area's render thread hold their own
+    // copies of the document: they go first.
     ignoring_failures([&] {
         if (thumbnail_pool_)
             thumbnail_pool_->stop();
+    });
+    ignoring_failures([&] {
+        page_guard_.reset();
+        page_guard_doc_ = nullptr;
     });
     for (PageWidget *widget : page_widgets) {
         ignoring_failures([&] {

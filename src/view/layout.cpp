@@ -16,6 +16,7 @@
 #include "view/page_geometry.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
+#include "view/render_guard.h"
 
 namespace {
 // Placeholders this far above and below the viewport get their images.
@@ -54,13 +55,39 @@ QPixmap PDFViewer::render_page(int page_index)
     // Drawn in device pixels so a HiDPI screen shows it sharp; a huge page is
     // drawn at the largest scale within budget, and highlights follow that scale.
     const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale * ratio);
-    QPixmap pixmap = QPixmap::fromImage(doc->render(page_index, drawn_scale, rotation, {page_render_budget}),
-                                        Qt::NoFormatConversion);
+    QPixmap pixmap = QPixmap::fromImage(draw_page_image(page_index, drawn_scale), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(ratio);
     if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
         paint_search_highlights(pixmap, page_index, drawn_scale);
     pixmap_cache.insert(key, pixmap);
     return pixmap;
+}
+
+// Drawn on the page area's guard thread, so that a decoder deaf to the budget
+// costs the window the budget and a second, not minutes; such a page then
+// fails like any page that cannot be drawn. No events run while it waits:
+// this is called from layout and paint code.
+QImage PDFViewer::draw_page_image(int page_index, double scale)
+{
+    const int turn = rotation;
+    // A closed document fails here as it always did.
+    if (!doc->is_closed()) {
+        if (page_guard_doc_ != doc.get()) {
+            page_guard_.reset();
+            page_guard_ = std::make_unique<RenderGuard>(doc->source(), mupdf::MUPDF_STORE_LIMIT);
+            page_guard_doc_ = doc.get();
+        }
+        try {
+            return page_guard_->run(page_index, page_render_budget,
+                                    [page_index, scale, turn](const mupdf::Document &copy,
+                                                              const mupdf::RenderLimits &limits) {
+                                        return copy.render(page_index, scale, turn, limits);
+                                    });
+        } catch (const RenderGuard::Unavailable &) {
+            // Read from memory, or the file would not open again: drawn here, as before.
+        }
+    }
+    return doc->render(page_index, scale, turn, {page_render_budget});
 }
 
 void PDFViewer::refresh_view()

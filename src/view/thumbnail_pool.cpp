@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #include <pthread.h>
@@ -13,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "view/render_guard.h"
 #include "view/thumbnail_image.h"
 
 namespace {
@@ -22,6 +25,9 @@ std::atomic<int> started_worker_threads{0};
 
 // A default that uses the machine without crowding MuPDF's locks.
 constexpr int MAX_DEFAULT_WORKERS = 8;
+
+// How often a wait that lets events run looks up from its wait.
+constexpr std::chrono::milliseconds WAIT_SLICE{10};
 
 } // namespace
 
@@ -50,105 +56,246 @@ ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int wor
 {
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What the pool and its workers share; each worker keeps it alive, so one
+// given up on still has it when it comes back from MuPDF.
+struct ThumbnailPool::State {
+    State(mupdf::Document::Source source, int page_count, std::chrono::milliseconds budget, Maker maker, int lookahead)
+        : source(std::move(source)), page_count(page_count), budget(budget), maker(std::move(maker)),
+          lookahead(lookahead), pages(size_t(std::max(0, page_count)))
+    {
+    }
+    const mupdf::Document::Source source;
+    const int page_count;
+    const std::chrono::milliseconds budget;
+    const Maker maker;
+    const int lookahead;
+
+    struct Slot {
+        enum : unsigned char { waiting, drawing, done, given_up } state = waiting;
+        Clock::time_point started; // while drawing
+        Made made;                 // when done
+    };
+    struct Worker {
+        int page = -1;         // the page in hand
+        bool given_up = false; // no longer counts; leaves when it comes back
+        bool left = false;     // out of its loop
+    };
+
+    std::mutex mutex;
+    std::condition_variable work;       // workers wait here for room ahead of the loop
+    std::condition_variable page_ready; // the loop waits here for its page
+    std::condition_variable left;       // stop() waits here for the workers to leave
+    std::vector<Slot> pages; // by page
+    std::vector<Worker> workers;
+    std::atomic<bool> cancel{false}; // stops the renders in flight
+    int next_page = 0;
+    int taken = 0;
+    int workers_running = 0; // started and neither left nor given up on
+    int workers_waiting = 0;
+    int awaited_page = -1;
+    bool stopping = false;
+};
+
 ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
                              std::chrono::milliseconds budget, Maker maker)
-    : source_(doc.source()), page_count_(page_count), budget_(budget), maker_(std::move(maker)),
-      // Far enough ahead that no worker waits on the GUI loop, near enough that
-      // a cancel wastes little.
-      lookahead_(std::max(64, 16 * workers)), slots_(size_t(std::max(0, page_count)))
+    : state_(std::make_shared<State>(doc.source(), page_count, budget, std::move(maker),
+                                     // Far enough ahead that no worker waits on the GUI loop,
+                                     // near enough that a cancel wastes little.
+                                     std::max(64, 16 * workers)))
 {
     const int n = std::clamp(workers, 0, std::max(0, page_count));
-    workers_running_ = n;
     threads_.reserve(size_t(n));
-    for (int w = 0; w < n; ++w) {
-        ++live_worker_threads;
-        ++started_worker_threads;
-        threads_.emplace_back([this] { run(); });
-    }
+    std::lock_guard lock(state_->mutex);
+    for (int w = 0; w < n; ++w)
+        start_worker();
 }
 
 ThumbnailPool::~ThumbnailPool() { stop(); }
 
-void ThumbnailPool::run()
+// Under the state's lock.
+void ThumbnailPool::start_worker()
+{
+    const int id = int(state_->workers.size());
+    state_->workers.emplace_back();
+    ++state_->workers_running;
+    ++live_worker_threads;
+    ++started_worker_threads;
+    threads_.emplace_back([state = state_, id] { run(state, id); });
+}
+
+void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
 {
     pthread_setname_np(pthread_self(), "thumbnails"); // so profilers and debuggers tell them apart
+    State &s = *state;
     try {
         mupdf::ThreadContext ctx;
-        std::unique_ptr<mupdf::Document> doc = mupdf::Document::open_again(source_, ctx.get());
-        const mupdf::RenderLimits limits{budget_, &cancel_};
+        std::unique_ptr<mupdf::Document> doc = mupdf::Document::open_again(s.source, ctx.get());
+        const mupdf::RenderLimits limits{s.budget, &s.cancel};
         for (;;) {
             int page = -1;
             {
-                std::unique_lock lock(mutex_);
-                if (!stopping_ && next_page_ >= taken_ + lookahead_) {
-                    ++workers_waiting_;
-                    work_.wait(lock, [&] { return stopping_ || next_page_ < taken_ + lookahead_; });
-                    --workers_waiting_;
+                std::unique_lock lock(s.mutex);
+                if (!s.stopping && s.next_page >= s.taken + s.lookahead) {
+                    ++s.workers_waiting;
+                    s.work.wait(lock, [&] { return s.stopping || s.next_page < s.taken + s.lookahead; });
+                    --s.workers_waiting;
                 }
-                if (stopping_ || next_page_ >= page_count_)
+                if (s.stopping || s.next_page >= s.page_count)
                     break;
-                page = next_page_++;
+                page = s.next_page++;
+                s.pages[size_t(page)].state = State::Slot::drawing;
+                s.pages[size_t(page)].started = Clock::now();
+                s.workers[size_t(worker)].page = page;
             }
-            Made made = maker_(*doc, page, limits);
-            std::lock_guard lock(mutex_);
-            if (stopping_)
+            Made made = s.maker(*doc, page, limits);
+            std::lock_guard lock(s.mutex);
+            s.workers[size_t(worker)].page = -1;
+            // Given up on: the loop has moved past the page, which keeps its placeholder.
+            if (s.stopping || s.workers[size_t(worker)].given_up)
                 break;
-            slots_[size_t(page)].done = true;
-            slots_[size_t(page)].made = std::move(made);
+            State::Slot &slot = s.pages[size_t(page)];
+            slot.state = State::Slot::done;
+            slot.made = std::move(made);
             // Waking a thread costs more than a cheap page: only the GUI loop
             // waiting for this very page is woken.
-            if (awaited_page_ == page)
-                page_ready_.notify_one();
+            if (s.awaited_page == page)
+                s.page_ready.notify_one();
         }
         // The document and the context go here, on the thread that used them.
     } catch (const std::exception &) {
         // This worker could not start; the others, or the GUI thread, make the pages.
     }
+    bool given_up;
     {
-        std::lock_guard lock(mutex_);
-        --workers_running_;
-        page_ready_.notify_one();
+        std::lock_guard lock(s.mutex);
+        State::Worker &me = s.workers[size_t(worker)];
+        me.left = true;
+        given_up = me.given_up;
+        if (!given_up) {
+            --s.workers_running;
+            s.page_ready.notify_one();
+            s.left.notify_all();
+        }
     }
-    --live_worker_threads;
+    if (given_up)
+        abandoned_thread_ended();
+    else
+        --live_worker_threads;
 }
 
-std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index)
+void ThumbnailPool::give_up(int worker)
 {
-    if (page_index < 0 || page_index >= page_count_)
+    State &s = *state_;
+    State::Worker &w = s.workers[size_t(worker)];
+    if (w.page >= 0 && s.pages[size_t(w.page)].state == State::Slot::drawing)
+        s.pages[size_t(w.page)].state = State::Slot::given_up;
+    w.given_up = true;
+    --s.workers_running;
+    --live_worker_threads;
+    count_abandoned_thread();
+    threads_[size_t(worker)].detach();
+}
+
+void ThumbnailPool::give_up_overdue(Clock::time_point now)
+{
+    State &s = *state_;
+    const auto allowed = s.budget + OVERRUN_GRACE;
+    for (size_t w = 0; w < s.workers.size(); ++w) {
+        const State::Worker &worker = s.workers[w];
+        if (worker.given_up || worker.left || worker.page < 0 || now - s.pages[size_t(worker.page)].started < allowed)
+            continue;
+        give_up(int(w));
+        // A replacement keeps the pass going at its width, unless too many
+        // threads given up on are still holding their memory.
+        const auto stuck = std::count_if(s.workers.begin(), s.workers.end(),
+                                         [](const State::Worker &x) { return x.given_up && !x.left; });
+        if (!s.stopping && s.next_page < s.page_count && stuck < MAX_STUCK_THREADS)
+            start_worker();
+    }
+}
+
+std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std::function<bool()> &while_waiting)
+{
+    const std::shared_ptr<State> state = state_; // while_waiting may stop the pool
+    State &s = *state;
+    if (page_index < 0 || page_index >= s.page_count || stopped_)
         return std::nullopt;
-    std::unique_lock lock(mutex_);
-    taken_ = std::max(taken_, page_index + 1);
+    std::unique_lock lock(s.mutex);
+    s.taken = std::max(s.taken, page_index + 1);
     // Workers only wait when they are a whole look-ahead in front; wake them
     // once a good part of it has been taken.
-    if (workers_waiting_ > 0 && next_page_ < taken_ + lookahead_ / 2)
-        work_.notify_all();
-    Slot &slot = slots_[size_t(page_index)];
-    if (!slot.done && !stopping_ && workers_running_ > 0) {
-        awaited_page_ = page_index;
-        page_ready_.wait(lock, [&] { return slot.done || stopping_ || workers_running_ == 0; });
-        awaited_page_ = -1;
+    if (s.workers_waiting > 0 && s.next_page < s.taken + s.lookahead / 2)
+        s.work.notify_all();
+    const bool limited = s.budget.count() > 0;
+    const auto allowed = s.budget + OVERRUN_GRACE;
+    std::optional<Clock::time_point> asked; // when this page was first waited for
+    for (;;) {
+        State::Slot &slot = s.pages[size_t(page_index)];
+        if (s.stopping)
+            return std::nullopt;
+        if (slot.state == State::Slot::done) {
+            slot.state = State::Slot::waiting;
+            return std::move(slot.made);
+        }
+        Clock::time_point now;
+        if (limited) {
+            now = Clock::now();
+            asked = asked.value_or(now);
+            give_up_overdue(now);
+        }
+        if (slot.state == State::Slot::given_up)
+            return Made{};
+        if (s.workers_running == 0)
+            return std::nullopt;
+        // Every earlier page is done or given up, so a worker takes this one up
+        // at once, unless every worker is still opening its copy: past a
+        // page's budget of that, the loop makes the page itself.
+        if (limited && slot.state == State::Slot::waiting && now - *asked >= allowed)
+            return std::nullopt;
+        auto wake = Clock::time_point::max();
+        if (limited)
+            wake = (slot.state == State::Slot::drawing ? slot.started : *asked) + allowed;
+        if (while_waiting)
+            wake = std::min(wake, Clock::now() + WAIT_SLICE);
+        s.awaited_page = page_index;
+        const bool ready = s.page_ready.wait_until(lock, wake, [&] {
+            return slot.state == State::Slot::done || s.stopping || s.workers_running == 0;
+        });
+        s.awaited_page = -1;
+        if (!ready && while_waiting) {
+            lock.unlock();
+            const bool wanted = while_waiting();
+            lock.lock();
+            if (!wanted)
+                return std::nullopt;
+        }
     }
-    if (!slot.done || stopping_)
-        return std::nullopt;
-    slot.done = false;
-    return std::move(slot.made);
 }
 
 void ThumbnailPool::stop()
 {
     if (stopped_)
         return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        cancel_ = true; // the render watchdog aborts the pages in flight
-        work_.notify_all();
-    }
+    State &s = *state_;
     const bool had_workers = !threads_.empty();
+    {
+        std::unique_lock lock(s.mutex);
+        s.stopping = true;
+        s.cancel = true; // the render watchdog aborts the pages in flight
+        s.work.notify_all();
+        s.page_ready.notify_all();
+        s.left.wait_for(lock, STOP_GRACE, [&] { return s.workers_running == 0; });
+        // Still inside MuPDF, in a decoder deaf to the abort: left to finish.
+        for (size_t w = 0; w < s.workers.size(); ++w)
+            if (!s.workers[w].given_up && !s.workers[w].left)
+                give_up(int(w));
+    }
     for (std::thread &t : threads_)
-        t.join();
+        if (t.joinable())
+            t.join();
     threads_.clear();
-    slots_.clear();
     stopped_ = true;
 #ifdef __GLIBC__
     // Each worker's allocations came from an arena of its own, which keeps the
@@ -157,7 +304,6 @@ void ThumbnailPool::stop()
         malloc_trim(0);
 #endif
 }
-
 int ThumbnailPool::live_workers() { return live_worker_threads.load(); }
 
 int ThumbnailPool::started_workers() { return started_worker_threads.load(); }

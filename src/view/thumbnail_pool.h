@@ -3,12 +3,9 @@
 // loop, which takes them in page order. Each worker has its own MuPDF context
 // and its own copy of the document; what crosses to the GUI thread is a
 // CompactThumbnail, plain bytes.
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,45 +41,45 @@ public:
     ~ThumbnailPool();
     ThumbnailPool(const ThumbnailPool &) = delete;
     ThumbnailPool &operator=(const ThumbnailPool &) = delete;
-    // Waits for a page, taken in page order. No value when no worker will make
-    // it: the pool was stopped, or every worker gave up (the file could not be
-    // opened again).
-    std::optional<Made> take(int page_index);
+    // Waits for a page, taken in page order, until the worker drawing it has
+    // spent the page's budget (and a little more, for its abort to land);
+    // while_waiting, when given, runs every few milliseconds meanwhile, may
+    // stop the pool, and returns whether the page is still wanted. A page
+    // that overran comes back as a null thumbnail without bounds; its worker,
+    // stuck inside MuPDF, no longer counts, is left to finish on its own and
+    // its result is dropped, and a new worker takes its place (at most
+    // MAX_STUCK_THREADS of them stuck at once). No value when no worker will
+    // make the page: the pool was stopped, every worker gave up (the file
+    // could not be opened again), or the page is no longer wanted.
+    std::optional<Made> take(int page_index, const std::function<bool()> &while_waiting = {});
 
-    // Aborts the renders in flight and joins every worker; when it returns the
-    // workers' documents and contexts are gone. Idempotent.
+    // Aborts the renders in flight and joins every worker that leaves within
+    // a moment; one still inside MuPDF then is left to finish on its own.
+    // When it returns, no worker of the pool touches the GUI's objects, and
+    // the documents and contexts of those joined are gone. Idempotent.
     void stop();
     bool stopped() const { return stopped_; }
 
-    // Worker threads alive in the process, and started since it began: for
-    // tests that check which path ran and that nothing is left behind.
+    // A worker past its page's budget by this much is given up on.
+    static constexpr std::chrono::milliseconds OVERRUN_GRACE{250};
+    // How long stop() waits for the workers to leave before it gives up on them.
+    static constexpr std::chrono::milliseconds STOP_GRACE{500};
+
+    // Worker threads of pools alive in the process (those given up on are
+    // counted by abandoned_threads() instead), and started since it began:
+    // for tests that check which path ran and that nothing is left behind.
     static int live_workers();
     static int started_workers();
 
 private:
-    struct Slot {
-        bool done = false;
-        Made made;
-    };
-    void run();
+    struct State;
+    static void run(const std::shared_ptr<State> &state, int worker);
+    void start_worker();
+    // Gives up on the workers past their page's deadline; the GUI thread's, under the state's lock.
+    void give_up_overdue(std::chrono::steady_clock::time_point now);
+    void give_up(int worker);
 
-    const mupdf::Document::Source source_;
-    const int page_count_;
-    const std::chrono::milliseconds budget_;
-    const Maker maker_;
-    const int lookahead_;
-
-    std::mutex mutex_;
-    std::condition_variable work_;          // workers wait here for room ahead of the loop
-    std::condition_variable page_ready_; // the loop waits here for its page
-    std::vector<Slot> slots_;
-    std::atomic<bool> cancel_{false}; // stops the renders in flight
-    int next_page_ = 0;
-    int taken_ = 0;
-    int workers_running_ = 0;
-    int workers_waiting_ = 0;
-    int awaited_page_ = -1;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_; // shared with the workers, which may outlive the pool
+    std::vector<std::thread> threads_; // by worker; those given up on are detached
     bool stopped_ = false;
-    std::vector<std::thread> threads_;
 };

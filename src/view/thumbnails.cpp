@@ -1,11 +1,15 @@
 // The thumbnail sidebar: one row per page, generated when a document opens.
+#include <QApplication>
 #include <QListWidget>
 
 #include "app/long_loop.h"
 #include "app/pdf_viewer.h"
+#include "view/render_guard.h"
 #include "view/thumbnail_image.h"
 #include "view/thumbnail_pool.h"
 
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -23,7 +27,8 @@ void PDFViewer::load_thumbnails()
     BusyScope busy(this);
 
     // Workers render ahead on their own copies of the document; with none, the
-    // pages are rendered here. Leaving this scope stops them (cancel, close).
+    // loop makes the pages one at a time. Leaving this scope stops them
+    // (cancel, close).
     // Drawn in device pixels: the list shows them 90 logical pixels across.
     const double pixel_ratio = thumbnail_list->devicePixelRatioF();
     std::unique_ptr<ThumbnailPool> pool;
@@ -35,18 +40,56 @@ void PDFViewer::load_thumbnails()
         ~PoolRegistration() { slot = previous; }
     } registration{thumbnail_pool_, std::exchange(thumbnail_pool_, pool.get())};
 
+    // Pages the loop makes itself go through a guard thread, so that a decoder
+    // deaf to the budget cannot hold the window; made on the first such page.
+    const std::chrono::milliseconds budget = thumbnail_render_budget;
+    std::unique_ptr<RenderGuard> guard;
+    // Events run while a slow page is awaited, as between rows; a release or a
+    // close of the window ends the wait.
+    const auto still_wanted = [this] {
+        QApplication::processEvents();
+        return doc && !abort_requested();
+    };
+    auto make_here = [&](int i) -> ThumbnailPool::Made {
+        try {
+            // A document closed under the pass draws nothing, here as everywhere.
+            if (!doc->is_closed()) {
+                if (!guard)
+                    guard = std::make_unique<RenderGuard>(doc->source(), mupdf::WORKER_STORE_LIMIT);
+                return guard->run(
+                    i, budget,
+                    [make = ThumbnailPool::thumbnail_maker(pixel_ratio), i](const mupdf::Document &copy,
+                                                                            const mupdf::RenderLimits &limits) {
+                        return make(copy, i, limits);
+                    },
+                    still_wanted);
+            }
+        } catch (const mupdf::RenderAborted &) {
+            return {}; // too slow, or given up on before: the row keeps its place
+        } catch (const std::exception &) {
+            // No copy to draw from (a document read from memory): drawn here.
+        }
+        return {make_thumbnail(*doc, i, {budget}, pixel_ratio), {}};
+    };
+
     LongLoop rows(page_count, QStringLiteral("Generating page thumbnails..."), THUMBNAIL_PROGRESS_THRESHOLD);
     // Events still run after every row; the list and the dialog repaint once a frame.
     rows.paced = thumbnail_list;
     run_long_loop(*this, rows, [&](int i) {
         if (!doc)
             return false;
-        std::optional<ThumbnailPool::Made> made = pool ? pool->take(i) : std::nullopt;
+        std::optional<ThumbnailPool::Made> made = pool ? pool->take(i, still_wanted) : std::nullopt;
         // A release stopped the workers: nothing of that document may reach the list.
         if (!doc || (pool && pool->stopped()))
             return false;
-        if (!made)
-            made = ThumbnailPool::Made{make_thumbnail(*doc, i, {thumbnail_render_budget}, pixel_ratio), {}};
+        if (!made) {
+            // The wait ended for a close of the window: the loop stops here.
+            if (abort_requested())
+                return false;
+            made = make_here(i);
+            if (!doc)
+                return false;
+        }
         // The worker loaded the page already: the layout need not load it again.
         if (made->rect)
             doc->learn_page_rect(i, *made->rect);

@@ -96,6 +96,7 @@ struct ThumbnailPool::State {
     int workers_waiting = 0;
     int awaited_page = -1;
     bool stopping = false;
+    bool file_changed = false; // the pass ends where it is
 };
 
 ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
@@ -150,8 +151,16 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
                 s.workers[size_t(worker)].page = page;
             }
             Made made = s.maker(*doc, page, limits);
+            // A page read while the file changed may hold anything: it is
+            // dropped, and so is the rest of the pass.
+            const bool unchanged = doc->file_unchanged();
             std::lock_guard lock(s.mutex);
             s.workers[size_t(worker)].page = -1;
+            if (!unchanged) {
+                s.file_changed = true;
+                s.page_ready.notify_one();
+                break;
+            }
             // Given up on: the loop has moved past the page, which keeps its placeholder.
             if (s.stopping || s.workers[size_t(worker)].given_up)
                 break;
@@ -164,6 +173,10 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
                 s.page_ready.notify_one();
         }
         // The document and the context go here, on the thread that used them.
+    } catch (const mupdf::FileChanged &) {
+        // What the GUI's walk found no longer holds: nothing of it is drawn.
+        std::lock_guard lock(s.mutex);
+        s.file_changed = true;
     } catch (const std::exception &) {
         // This worker could not start; the others, or the GUI thread, make the pages.
     }
@@ -239,6 +252,8 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
             slot.state = State::Slot::waiting;
             return std::move(slot.made);
         }
+        if (s.file_changed)
+            return std::nullopt;
         Clock::time_point now;
         if (limited) {
             now = Clock::now();
@@ -261,7 +276,7 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
             wake = std::min(wake, Clock::now() + WAIT_SLICE);
         s.awaited_page = page_index;
         const bool ready = s.page_ready.wait_until(lock, wake, [&] {
-            return slot.state == State::Slot::done || s.stopping || s.workers_running == 0;
+            return slot.state == State::Slot::done || s.stopping || s.workers_running == 0 || s.file_changed;
         });
         s.awaited_page = -1;
         if (!ready && while_waiting) {
@@ -304,6 +319,12 @@ void ThumbnailPool::stop()
         malloc_trim(0);
 #endif
 }
+bool ThumbnailPool::file_changed() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->file_changed;
+}
+
 int ThumbnailPool::live_workers() { return live_worker_threads.load(); }
 
 int ThumbnailPool::started_workers() { return started_worker_threads.load(); }

@@ -50,7 +50,7 @@ public:
     // its result is dropped, and a new worker takes its place (at most
     // MAX_STUCK_THREADS of them stuck at once). No value when no worker will
     // make the page: the pool was stopped, every worker gave up (the file
-    // could not be opened again), or the page is no longer wanted.
+    // could not be opened again), the file changed, or the page is no longer wanted.
     std::optional<Made> take(int page_index, const std::function<bool()> &while_waiting = {});
 
     // Aborts the renders in flight and joins every worker that leaves within
@@ -59,6 +59,10 @@ public:
     // the documents and contexts of those joined are gone. Idempotent.
     void stop();
     bool stopped() const { return stopped_; }
+    // A worker found the file changed since the document opened it (another
+    // size or modification time): take() gives nothing more, and the pass
+    // should end as a cancelled one does.
+    bool file_changed() const;
 
     // A worker past its page's budget by this much is given up on.
     static constexpr std::chrono::milliseconds OVERRUN_GRACE{250};

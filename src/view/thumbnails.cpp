@@ -60,7 +60,9 @@ void PDFViewer::load_thumbnails()
                     i, budget,
                     [make = ThumbnailPool::thumbnail_maker(pixel_ratio), i](const mupdf::Document &copy,
                                                                             const mupdf::RenderLimits &limits) {
-                        return make(copy, i, limits);
+                        ThumbnailPool::Made made = make(copy, i, limits);
+                        // Read while the file changed: nothing of it is shown.
+                        return copy.file_unchanged() ? made : ThumbnailPool::Made{};
                     },
                     still_wanted);
             }
@@ -76,7 +78,9 @@ void PDFViewer::load_thumbnails()
     // Events still run after every row; the list and the dialog repaint once a frame.
     rows.paced = thumbnail_list;
     run_long_loop(*this, rows, [&](int i) {
-        if (!doc)
+        // A file changed under the pass shows nothing more of it: the rows
+        // made so far stay, as when the pass is cancelled.
+        if (!doc || !doc->file_unchanged())
             return false;
         std::optional<ThumbnailPool::Made> made = pool ? pool->take(i, still_wanted) : std::nullopt;
         // A release stopped the workers: nothing of that document may reach the list.
@@ -84,7 +88,7 @@ void PDFViewer::load_thumbnails()
             return false;
         if (!made) {
             // The wait ended for a close of the window: the loop stops here.
-            if (abort_requested())
+            if (abort_requested() || (pool && pool->file_changed()))
                 return false;
             made = make_here(i);
             if (!doc)

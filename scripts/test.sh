@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
-# then the fuzz targets and the Windows check.
+# a normal build (then valgrind over the MuPDF-heavy tests and the thumbnail
+# workers) and an AddressSanitizer + UndefinedBehaviorSanitizer build; then
+# the thumbnail workers under ThreadSanitizer, the fuzz targets and the
+# Windows check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,10 +33,20 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIRA_SANITIZE=OFF
 
+# MuPDF is not instrumented: valgrind sees inside it, on the build just made.
+if ! bash scripts/valgrind.sh "$root/build"; then
+  status=1
+fi
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVIRA_SANITIZE=ON
+
+# The thumbnail workers and the MuPDF layer's threads, without suppressions.
+if ! bash scripts/tsan.sh; then
+  status=1
+fi
 
 # The readers of outside input (page ranges, the recent-files file, PDFs)
 # under clang's libFuzzer, a bounded number of runs each.

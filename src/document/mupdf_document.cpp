@@ -274,7 +274,7 @@ int Document::claimed_page_count() const
 void Document::take_page_tree(int claimed, int trusted, std::shared_ptr<const std::vector<int>> page_objects) const
 {
     claimed_count_ = claimed;
-    if (page_objects && static_cast<int>(page_objects->size()) == trusted)
+    if (page_objects && static_cast<int>(page_objects->size()) <= trusted)
         install_page_map(std::move(page_objects));
     page_count_ = trusted;
     rects_.assign(static_cast<size_t>(trusted), RectSlot{});

@@ -5,6 +5,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 // xref entry take more): a claim that the file could not hold even if it were
 // nothing but pages is a lie.
 constexpr int64_t MIN_PAGE_OBJECT_BYTES = 16;
+// Nodes MuPDF's page lookup keeps track of in its own storage before it grows the list.
+constexpr int MUPDF_LOOKUP_RELIABLE_DEPTH = 8;
 
 // Runs one MuPDF call; its failure becomes a MupdfError. Nothing with a
 // destructor lives inside the fz_try.
@@ -100,8 +103,7 @@ public:
                 push_kids_of(kid);
             } else {
                 regular_ = regular_ && has_type(ctx_, kid, PDF_NAME(Page));
-                if (regular_)
-                    page_objects_.push_back(object_number(kid));
+                page_objects_.push_back(object_number(kid));
                 ++pages_;
             }
         }
@@ -109,6 +111,7 @@ public:
     }
 
     bool regular() const { return regular_; }
+    int depth() const { return max_depth_; }
     std::vector<int> take_page_objects() { return std::move(page_objects_); }
 
 private:
@@ -149,6 +152,7 @@ private:
             if (stack_.size() == stack_.capacity())
                 stack_.reserve(stack_.capacity() * 2 + 16);
             stack_.push_back({pdf_keep_obj(ctx_, kids), length, 0, object_number(node) <= 0, pages_, claimed});
+            max_depth_ = std::max(max_depth_, static_cast<int>(stack_.size()));
         } else {
             regular_ = false; // MuPDF's lookup calls an empty node malformed
         }
@@ -159,7 +163,8 @@ private:
     bool regular_ = true;
     std::unordered_set<int> seen_;
     std::vector<Frame> stack_;
-    std::vector<int> page_objects_; // while the tree is regular
+    std::vector<int> page_objects_; // each page once, in the order of the tree; 0 for one written inline
+    int max_depth_ = 0;
 };
 
 } // namespace
@@ -178,14 +183,25 @@ PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
     const int held = walk.count(root);
     if (held == claimed && walk.regular())
         return {claimed, true, walk.take_page_objects()};
+    // MuPDF 1.21's lookup through the tree cannot be trusted this deep: its
+    // list of the nodes it passed loses its first entries when it grows, so
+    // its cycle check reads memory nobody wrote. The pages the walk found,
+    // in its order, are then the map (those claimed beyond them fail).
+    std::vector<int> deep;
+    if (walk.depth() > MUPDF_LOOKUP_RELIABLE_DEPTH) {
+        deep = walk.take_page_objects();
+        if (std::find(deep.begin(), deep.end(), 0) != deep.end())
+            deep.clear(); // a page written inline has no object number to map
+        deep.resize(std::min(deep.size(), static_cast<size_t>(claimed)));
+    }
     if (held >= claimed)
-        return {claimed, false, {}};
+        return {claimed, !deep.empty(), std::move(deep)};
     // Pages claimed beyond those held are shown with a default size, as long
     // as the file is large enough that it could have held them.
     const int64_t file_size = pdf->file_size > 0 ? pdf->file_size : 0;
     if (claimed - held <= file_size / MIN_PAGE_OBJECT_BYTES)
-        return {claimed, false, {}};
-    return {held, false, {}};
+        return {claimed, !deep.empty(), std::move(deep)};
+    return {held, !deep.empty(), std::move(deep)};
 }
 
 } // namespace mupdf

@@ -32,7 +32,9 @@ namespace mupdf {
 //
 // page_objects holds, when the tree is indexable, the object number of every
 // page in order: the page map is built from it, so every entry the map holds
-// was read from this file's tree.
+// was read from this file's tree. A tree too deep for MuPDF's lookup to be
+// reliable is indexed by the pages the walk found, in its order, whether or
+// not it is regular (then page_objects may hold fewer than trusted_count).
 struct PageTreeFacts {
     int trusted_count = 0;
     bool indexable = false;

@@ -53,10 +53,12 @@ public:
     ~Watchdog()
     {
         {
+            // Signalled under the lock, so the loop cannot miss it between its
+            // look at stopping_ and its wait.
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            wake_.notify_one();
         }
-        wake_.notify_one();
         if (thread_.joinable())
             thread_.join();
     }

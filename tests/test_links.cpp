@@ -226,16 +226,7 @@ private slots:
     // The window stays up and lands on page 3; valgrind sees no invalid read.
     void a_link_whose_target_makes_mupdf_repair_the_file_can_be_hovered_and_followed()
     {
-        RawPdf pdf;
-        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox 7 0 R >>");
-        pdf.add("<< /Type /Annot /Subtype /Link /Rect [100 600 300 700] /A << /S /Named /N /LastPage >> >>");
-        pdf.add("[0 0 612 792]");
-        pdf.redirect(7, 1);
-        auto v = open_viewer(write_file(dir.filePath("repairing-link.pdf"), pdf.bytes()));
+        auto v = open_viewer(write_file(dir.filePath("repairing-link.pdf"), pdf_with_repairing_link()));
         forbid_hard_exit(*v);
         const QPoint on_link = page_point_in_viewport(*v, 0, QPointF(200, 792 - 650));
         hover(*v, on_link);

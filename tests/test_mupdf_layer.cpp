@@ -458,16 +458,7 @@ private slots:
     // it under the cross-reference table (valgrind: invalid reads).
     void resolving_a_link_that_makes_mupdf_repair_the_file_frees_nothing_twice()
     {
-        RawPdf pdf;
-        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [6 0 R] >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox 7 0 R >>");
-        pdf.add("<< /Type /Annot /Subtype /Link /Rect [0 0 100 100] /A << /S /Named /N /LastPage >> >>");
-        pdf.add("[0 0 300 400]");
-        pdf.redirect(7, 1);
-        auto d = mupdf::Document::open_bytes(pdf.bytes());
+        auto d = mupdf::Document::open_bytes(pdf_with_repairing_link());
         QCOMPARE(d->page_count(), 3);
         QVERIFY(d->pages_indexed());
         const std::vector<mupdf::PageLink> &links = d->links(0);

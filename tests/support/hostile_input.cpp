@@ -199,6 +199,15 @@ void check_document(const uint8_t *data, size_t size)
             doc->search(i, QStringLiteral("a"));
         } catch (const mupdf::MupdfError &) {
         }
+        // Resolving a link reads its target page, which may make MuPDF repair the file.
+        try {
+            for (const mupdf::PageLink &link : doc->links(i)) {
+                const mupdf::LinkDestination dest = doc->resolve_link(link.uri);
+                if (dest.page >= count)
+                    broken("a link leads to a page of the document or nowhere");
+            }
+        } catch (const mupdf::MupdfError &) {
+        }
     }
     for (const char *key : {"format", "encryption", "info:Title", "info:Author", "info:Subject", "info:Keywords",
                             "info:Creator", "info:Producer", "info:CreationDate", "info:ModDate"}) {
@@ -287,5 +296,6 @@ std::vector<Seed> document_seeds()
     seeds.push_back({QStringLiteral("undrawable.pdf"), pdf_with_undrawable_page(3, 1)});
     seeds.push_back({QStringLiteral("slow.pdf"), slow_page_pdf(20000)});
     seeds.push_back({QStringLiteral("claims-huge.pdf"), pdf_with_page_count(1, "2147483647")});
+    seeds.push_back({QStringLiteral("repairing-link.pdf"), pdf_with_repairing_link()});
     return seeds;
 }

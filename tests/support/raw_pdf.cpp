@@ -50,6 +50,20 @@ QByteArray raw_page(int parent, int contents, const QByteArray &media_box, const
 
 QByteArray raw_page_text(int n) { return "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(n) + ") Tj ET"; }
 
+QByteArray pdf_with_repairing_link()
+{
+    RawPdf pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox 7 0 R >>");
+    pdf.add("<< /Type /Annot /Subtype /Link /Rect [100 600 300 700] /A << /S /Named /N /LastPage >> >>");
+    pdf.add("[0 0 612 792]");
+    pdf.redirect(7, 1);
+    return pdf.bytes();
+}
+
 QByteArray raw_text_resources() { return "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"; }
 
 namespace {

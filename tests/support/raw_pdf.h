@@ -60,6 +60,11 @@ QByteArray slow_page_pdf(int fills = 200000);
 // or stroked wide: a single drawing operation that takes MuPDF seconds to minutes.
 QByteArray many_segment_path_pdf(int segments, bool stroke = false);
 
+// Three pages of 612 x 792 points; page 1 has a /LastPage link over
+// [100 600 300 700], and page 3's /MediaBox is an object whose xref entry
+// points at another object, so reading it makes MuPDF repair the file.
+QByteArray pdf_with_repairing_link();
+
 // A catalog (1), a page tree root (2) claiming `claimed` pages, and `pages`
 // real pages (3, 4, ...) of 300 x 400 points listed in it.
 QByteArray pdf_with_page_count(int pages, const QByteArray &claimed);

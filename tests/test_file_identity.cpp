@@ -19,18 +19,6 @@
 
 namespace {
 
-QList<QImage> row_images(const QListWidget &list)
-{
-    QList<QImage> images;
-    for (int i = 0; i < list.count(); ++i) {
-        const QIcon icon = list.item(i)->icon();
-        images << (icon.isNull() ? QImage()
-                                 : icon.pixmap(icon.availableSizes().first()).toImage().convertToFormat(
-                                       QImage::Format_RGB888));
-    }
-    return images;
-}
-
 // What the sidebar shows for each page of the file at path, drawn from a copy of its own.
 QList<QImage> thumbnails_of(const QString &path, const QString &password = QString())
 {
@@ -94,7 +82,7 @@ private slots:
         v->open_pdf(path);
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 30);
-        QCOMPARE(row_images(*v->thumbnail_list), expected);
+        QCOMPARE(thumbnail_row_images(*v->thumbnail_list), expected);
         for (int i = 0; i < v->page_count; ++i) {
             QCOMPARE(v->doc->page_rect(i).width, 300.0);
             QCOMPARE(v->doc->page_rect(i).height, 400.0);
@@ -159,7 +147,7 @@ private slots:
         v->open_pdf(path);
         QVERIFY(changed);
         QVERIFY(v->doc);
-        const QList<QImage> shown = row_images(*v->thumbnail_list);
+        const QList<QImage> shown = thumbnail_row_images(*v->thumbnail_list);
         QVERIFY(shown.size() <= expected.size());
         int made = 0;
         for (int i = 0; i < shown.size(); ++i) {

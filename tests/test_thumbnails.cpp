@@ -78,18 +78,6 @@ QSize icon_size(QListWidgetItem *item)
 }
 
 // What each row shows, pixel for pixel; a null image for an empty icon.
-QList<QImage> row_images(const QListWidget &list)
-{
-    QList<QImage> images;
-    for (int i = 0; i < list.count(); ++i) {
-        const QIcon icon = list.item(i)->icon();
-        images << (icon.isNull() ? QImage()
-                                 : icon.pixmap(icon.availableSizes().first()).toImage().convertToFormat(
-                                       QImage::Format_RGB888));
-    }
-    return images;
-}
-
 // The icon painted into a row-sized image of a screen's pixel ratio, as the list's delegate paints it.
 QImage painted(const QIcon &icon, QIcon::Mode mode, double ratio)
 {
@@ -393,7 +381,7 @@ private slots:
             v->open_pdf(path);
             QVERIFY(v->doc);
             QCOMPARE(v->thumbnail_list->count(), v->page_count);
-            passes[workers ? 1 : 0] = row_images(*v->thumbnail_list);
+            passes[workers ? 1 : 0] = thumbnail_row_images(*v->thumbnail_list);
             // Both are the page as drawn, nothing lost in keeping it small.
             for (int i = 0; i < v->page_count; ++i) {
                 QImage direct;
@@ -465,7 +453,7 @@ private slots:
         v->page_count = v->doc->page_count();
         v->load_thumbnails();
         QCOMPARE(v->thumbnail_list->count(), 25);
-        for (const QImage &image : row_images(*v->thumbnail_list))
+        for (const QImage &image : thumbnail_row_images(*v->thumbnail_list))
             QVERIFY(!image.isNull());
     }
 

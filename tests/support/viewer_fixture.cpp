@@ -1,6 +1,8 @@
 #include "viewer_fixture.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QListWidget>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +39,18 @@ std::unique_ptr<PDFViewer> open_viewer(const QString &path, QSize size, int sett
 void forbid_hard_exit(PDFViewer &viewer)
 {
     viewer.terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
+}
+
+QList<QImage> thumbnail_row_images(const QListWidget &list)
+{
+    QList<QImage> images;
+    for (int i = 0; i < list.count(); ++i) {
+        const QIcon icon = list.item(i)->icon();
+        images << (icon.isNull() ? QImage()
+                                 : icon.pixmap(icon.availableSizes().first()).toImage().convertToFormat(
+                                       QImage::Format_RGB888));
+    }
+    return images;
 }
 
 QString status_text(const PDFViewer &viewer) { return viewer.statusBar()->currentMessage(); }

@@ -2,6 +2,8 @@
 // The main window as the widget tests drive it, and the few readers and
 // inputs that many of them share.
 #include <QEvent>
+#include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -10,6 +12,8 @@
 #include <memory>
 
 #include "app/pdf_viewer.h"
+
+class QListWidget;
 
 // A window resized, shown and exposed, its hard exit replaced by a no-op so
 // that a close never ends the test process (a test that counts exits replaces
@@ -21,6 +25,10 @@ std::unique_ptr<PDFViewer> open_viewer(const QString &path = QString(), QSize si
 
 // For tests that never close the window: a hard exit fails the running test.
 void forbid_hard_exit(PDFViewer &viewer);
+
+// Each sidebar row's picture as RGB888, at the size its icon was made (a
+// null image for a row without one).
+QList<QImage> thumbnail_row_images(const QListWidget &list);
 
 // What the status bar shows now.
 QString status_text(const PDFViewer &viewer);

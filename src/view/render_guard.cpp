@@ -16,8 +16,30 @@ namespace {
 std::atomic<int> abandoned{0};
 std::atomic<int> guard_threads_started{0};
 
+using Clock = std::chrono::steady_clock;
+
 // How often a wait that lets events run looks up from its wait.
 constexpr std::chrono::milliseconds WAIT_SLICE{10};
+// Waking a sleeping thread costs about as much as drawing a simple page, and
+// a band of pages comes one render after another: each side looks for the
+// other's answer this long before it sleeps.
+constexpr std::chrono::microseconds SPIN{1000};
+
+// Whether flag was raised within SPIN.
+bool spin_for(const std::atomic<bool> &flag)
+{
+    const auto until = Clock::now() + SPIN;
+    while (!flag.load(std::memory_order_acquire)) {
+        if (Clock::now() >= until)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    return true;
+}
 
 } // namespace
 
@@ -35,8 +57,9 @@ struct RenderGuard::Thread {
     std::condition_variable finished; // the GUI waits here for the job's end
     Job job;
     std::chrono::milliseconds budget{0};
-    bool has_job = false;
-    bool done = false;
+    // Changed under the mutex, and read without it while spinning.
+    std::atomic<bool> has_job{false};
+    std::atomic<bool> done{false};
     bool unavailable = false; // the copy could not be made: the job did not run
     std::exception_ptr error;
     bool stopping = false;  // leave once idle
@@ -79,9 +102,10 @@ void RenderGuard::serve(const std::shared_ptr<Thread> &t)
         for (;;) {
             Job job;
             std::chrono::milliseconds budget;
+            spin_for(t->has_job);
             {
                 std::unique_lock lock(t->mutex);
-                t->wake.wait(lock, [&] { return t->has_job || t->stopping; });
+                t->wake.wait(lock, [&] { return t->has_job.load() || t->stopping; });
                 if (!t->has_job)
                     break;
                 job = std::move(t->job);
@@ -148,21 +172,22 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
     std::unique_lock lock(t.mutex);
     t.job = std::move(job);
     t.budget = budget;
-    t.has_job = true;
     t.done = false;
+    t.has_job = true;
     t.wake.notify_one();
-
-    using Clock = std::chrono::steady_clock;
+    lock.unlock();
     const auto deadline = budget.count() > 0 ? Clock::now() + budget + GRACE : Clock::time_point::max();
+    spin_for(t.done);
+    lock.lock();
     while (!t.done) {
         const auto now = Clock::now();
         if (now >= deadline)
             break;
         if (!while_waiting) {
-            t.finished.wait_until(lock, deadline, [&] { return t.done; });
+            t.finished.wait_until(lock, deadline, [&] { return t.done.load(); });
             continue;
         }
-        if (t.finished.wait_until(lock, std::min(deadline, now + WAIT_SLICE), [&] { return t.done; }))
+        if (t.finished.wait_until(lock, std::min(deadline, now + WAIT_SLICE), [&] { return t.done.load(); }))
             break;
         lock.unlock();
         const bool wanted = while_waiting();

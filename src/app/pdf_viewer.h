@@ -19,12 +19,14 @@
 
 #include "app/app_constants.h"
 #include "document/mupdf_document.h"
+#include "document/reload_schedule.h"
 #include "view/page_mapping.h"
 #include "view/page_pointer.h"
 #include "view/pixmap_cache.h"
 #include "view/render_key.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -94,6 +96,8 @@ public:
     // GUI thread waits for each. Unset:
     // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
     std::optional<int> thumbnail_workers;
+    // When a changed file is opened again; tests give it a clock of their own.
+    ReloadSchedule reload_schedule;
 
     // ---- widgets and timers --------------------------------------------
     QWidget *main_widget = nullptr;
@@ -166,6 +170,21 @@ public:
     void clear_recent_files();
     void show_document_info();
 
+    // ---- following the file on disk ---------------------------------------
+    // The open document's file and its folder are watched (a writer that
+    // renames a new file over the old one ends a watch on the old name); a
+    // change is opened again once the file is whole, in place of the
+    // document on screen and at the reader's place. No dialog reports a
+    // reload that fails: the status bar does.
+    void watch_file();
+    void unwatch_file();
+    // A watcher's signal or the reload timer: look at the file and act on what the schedule says.
+    void file_touched();
+    void reload_document();
+    // The search of the document on screen run again on the new one, with no
+    // dialog, message or move.
+    void rerun_search_quietly();
+
     // ---- page view -------------------------------------------------------
     double page_scale(int page_index);
     QSize page_pixel_size(int page_index);
@@ -174,6 +193,7 @@ public:
     // Device pixels per logical pixel where the pages are shown.
     double view_pixel_ratio() const;
     void refresh_view();
+    void rebuild_page_column();
     bool reuse_placeholders();
     void clear_document_layout();
     void settle_document_layout();
@@ -200,7 +220,9 @@ public:
     void thumbnail_clicked(int row);
     void toggle_view_mode();
     void toggle_fullscreen();
-    void load_thumbnails();
+    // Quietly, for a reload: no progress dialog (the reader is reading, not
+    // waiting) and the view stays where it is.
+    void load_thumbnails(bool quietly = false);
     void toggle_thumbnails(bool checked);
 
     // ---- search ----------------------------------------------------------
@@ -334,6 +356,15 @@ private:
     // for (see RenderGuard); a release lets it go.
     std::unique_ptr<RenderGuard> page_guard_;
     const mupdf::Document *page_guard_doc_ = nullptr;
+    // Following the file on disk (see watch_file).
+    QFileSystemWatcher *file_watcher_ = nullptr;
+    QTimer *reload_timer_ = nullptr;
+    // The inode the file watch is on: a file renamed over the path needs a watch of its own.
+    ino_t watched_inode_ = 0;
+    // Whether a file counts as whole only with an end-of-file marker: when the one first opened had one.
+    bool reload_wants_eof_marker_ = true;
+    void act_on_reload_schedule();
+    void show_reloaded(std::unique_ptr<mupdf::Document> fresh);
     QImage draw_page_image(int page_index, double scale);
 };
 
@@ -346,6 +377,7 @@ template <> inline constexpr bool ignored_while_busy<&PDFViewer::open_recent_fil
 template <> inline constexpr bool ignored_while_busy<&PDFViewer::close_current_file> = true;
 template <> inline constexpr bool ignored_while_busy<&PDFViewer::run_search> = true;
 template <> inline constexpr bool ignored_while_busy<&PDFViewer::print_pdf> = true;
+template <> inline constexpr bool ignored_while_busy<&PDFViewer::reload_document> = true;
 
 template <auto Command, typename... Args> void PDFViewer::run(Args &&...args)
 {

@@ -123,6 +123,7 @@ void PDFViewer::open_pdf(const QString &raw_path)
         const QString name = QFileInfo(path).fileName();
         setWindowTitle(QStringLiteral("%1 - %2").arg(APP_NAME, name));
         statusBar()->showMessage(QStringLiteral("Opened %1").arg(name));
+        watch_file();
     } catch (const std::exception &exc) {
         // Taken over but never fully shown: rather than leave it half-open, it
         // goes as a close would take it.
@@ -139,6 +140,8 @@ void PDFViewer::open_pdf(const QString &raw_path)
 
 void PDFViewer::release_pdf_resources(bool clear_ui)
 {
+    // A reload waiting for this document's file is dropped with it.
+    ignoring_failures([&] { unwatch_file(); });
     ignoring_failures([&] {
         render_timer->stop();
         resize_timer->stop();

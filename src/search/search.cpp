@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #include "app/long_loop.h"
 #include "app/pdf_viewer.h"
 
@@ -24,6 +26,20 @@ void step_match(PDFViewer &v, int delta)
     v.pixmap_cache.clear();
     v.go_to_page(v.search_flat.at(v.current_search_index).first);
     v.update_search_count_label();
+}
+
+// Every match of query in the document, page by page, into the viewer's search fields.
+void collect_matches(PDFViewer &v, const QString &query, const LongLoop &pages)
+{
+    run_long_loop(v, pages, [&](int i) {
+        const std::vector<QRectF> rects = v.doc->search(i, query);
+        if (!rects.empty()) {
+            v.search_matches.insert(i, QVector<QRectF>(rects.begin(), rects.end()));
+            for (int k = 0; k < static_cast<int>(rects.size()); ++k)
+                v.search_flat.append({i, k});
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -55,15 +71,7 @@ void PDFViewer::run_search()
     try {
         LongLoop pages(page_count, QStringLiteral("Searching text..."), SEARCH_PROGRESS_THRESHOLD);
         pages.events_every = SEARCH_EVENTS_EVERY;
-        run_long_loop(*this, pages, [&](int i) {
-            const std::vector<QRectF> rects = doc->search(i, query);
-            if (!rects.empty()) {
-                search_matches.insert(i, QVector<QRectF>(rects.begin(), rects.end()));
-                for (int k = 0; k < static_cast<int>(rects.size()); ++k)
-                    search_flat.append({i, k});
-            }
-            return true;
-        });
+        collect_matches(*this, query, pages);
     } catch (const std::exception &exc) {
         show_error(QStringLiteral("Search failed"),
                    QStringLiteral("Search could not be completed.\n\nDetails: %1").arg(QString::fromUtf8(exc.what())));
@@ -82,6 +90,39 @@ void PDFViewer::run_search()
         refresh_view();
         statusBar()->showMessage(QStringLiteral("No matches found for \u201c%1\u201d.").arg(query));
     }
+}
+
+void PDFViewer::rerun_search_quietly()
+{
+    if (!doc || search_text.isEmpty())
+        return;
+    BusyScope busy(this);
+    const QString query = search_text;
+    const int wanted = current_search_index;
+    // The counter keeps its form: a bare count until the reader steps through the matches.
+    const bool stepped = search_count_label->text().contains(QLatin1Char('/'));
+    search_matches.clear();
+    search_flat.clear();
+    current_search_index = -1;
+    try {
+        LongLoop pages(page_count); // no label: no progress dialog
+        pages.events_every = SEARCH_EVENTS_EVERY;
+        collect_matches(*this, query, pages);
+    } catch (const std::exception &) {
+        // Nobody asked for this search: a failure shows no matches rather than a dialog.
+        search_matches.clear();
+        search_flat.clear();
+    }
+    if (!doc)
+        return;
+    const int total = static_cast<int>(search_flat.size());
+    current_search_index = total > 0 ? std::clamp(wanted, 0, total - 1) : -1;
+    if (stepped && total > 0)
+        update_search_count_label();
+    else
+        search_count_label->setText(QString::number(total));
+    pixmap_cache.clear();
+    update_visible_pages();
 }
 
 void PDFViewer::next_match() { step_match(*this, +1); }

@@ -94,6 +94,20 @@ void PDFViewer::refresh_view()
 {
     if (!doc)
         return;
+    rebuild_page_column();
+    if (continuous_mode) {
+        QTimer::singleShot(0, this, [this] { run<&PDFViewer::scroll_to_page>(current_page); });
+        QTimer::singleShot(40, this, [this] { run<&PDFViewer::update_visible_pages>(); });
+    } else {
+        QTimer::singleShot(10, this, [this] { run<&PDFViewer::update_visible_pages>(); });
+    }
+    update_page_controls();
+}
+
+// The placeholders of the document in the current mode; where the view goes
+// is the caller's (a reload puts it back where the reader was).
+void PDFViewer::rebuild_page_column()
+{
     pixmap_cache.clear();
 
     // Each show would re-run the whole layout; hold it off until every placeholder is in.
@@ -123,14 +137,6 @@ void PDFViewer::refresh_view()
     }
     document_layout->setEnabled(true);
     document_layout->activate();
-
-    if (continuous_mode) {
-        QTimer::singleShot(0, this, [this] { run<&PDFViewer::scroll_to_page>(current_page); });
-        QTimer::singleShot(40, this, [this] { run<&PDFViewer::update_visible_pages>(); });
-    } else {
-        QTimer::singleShot(10, this, [this] { run<&PDFViewer::update_visible_pages>(); });
-    }
-    update_page_controls();
 }
 
 // A rebuild that would lay out the very pages already there (a zoom, a fit, a

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-void PDFViewer::load_thumbnails()
+void PDFViewer::load_thumbnails(bool quietly)
 {
     // Filling the list must not navigate; only the final current row does.
     thumbnail_list->blockSignals(true);
@@ -74,7 +74,8 @@ void PDFViewer::load_thumbnails()
         return {make_thumbnail(*doc, i, {budget}, pixel_ratio), {}};
     };
 
-    LongLoop rows(page_count, QStringLiteral("Generating page thumbnails..."), THUMBNAIL_PROGRESS_THRESHOLD);
+    LongLoop rows(page_count, quietly ? QString() : QStringLiteral("Generating page thumbnails..."),
+                  THUMBNAIL_PROGRESS_THRESHOLD);
     // Events still run after every row; the list and the dialog repaint once a frame.
     rows.paced = thumbnail_list;
     run_long_loop(*this, rows, [&](int i) {
@@ -104,6 +105,8 @@ void PDFViewer::load_thumbnails()
     });
     pool.reset();
     thumbnail_list->blockSignals(false);
+    // Selecting the row goes to its page; after a reload the view is where the reader left it.
+    const QSignalBlocker keep_place(quietly ? thumbnail_list : nullptr);
     thumbnail_list->setCurrentRow(current_page);
 }
 

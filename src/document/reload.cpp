@@ -177,7 +177,13 @@ void PDFViewer::reload_document()
     }
     if (abort_requested())
         return;
-    show_reloaded(std::move(fresh));
+    try {
+        show_reloaded(std::move(fresh));
+    } catch (const std::exception &) {
+        // Nobody asked for this reload: no dialog, whatever went wrong.
+        scroll_area->setUpdatesEnabled(true);
+        statusBar()->showMessage(QStringLiteral("Could not reload %1").arg(name));
+    }
 }
 
 void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)

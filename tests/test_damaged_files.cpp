@@ -236,6 +236,25 @@ private slots:
         QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
     }
 
+    // The walk of such a tree once took for ever; MuPDF cannot draw a page
+    // that deep, so it keeps its label and the window goes on answering.
+    void a_page_tree_nested_a_hundred_thousand_deep_opens_and_the_window_answers()
+    {
+        const QString path = write_file(dir.filePath("deep.pdf"), pdf_with_nested_page_tree(100000));
+        auto v = viewer();
+        v->open_pdf(path);
+        QVERIFY(v->doc);
+        QCOMPARE(v->page_count, 1);
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        pump_events(100);
+        QVERIFY(answered);
+        QCOMPARE(v->thumbnail_list->count(), 1);
+        QCOMPARE(v->page_widgets.size(), 1);
+        QVERIFY(!shows_image(v->page_widgets[0]));
+        QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
+    }
+
     void open_failing_after_takeover_leaves_the_home_page()
     {
         const QString pdf3 = dir.filePath("three.pdf");

@@ -96,17 +96,16 @@ private slots:
     void a_file_changed_in_place_during_the_pass_puts_nothing_of_the_new_content_in_the_sidebar_data()
     {
         QTest::addColumn<int>("workers");
-        QTest::addColumn<bool>("truncate");
-        QTest::newRow("truncated, 4 workers") << 4 << true;
-        QTest::newRow("rewritten, 4 workers") << 4 << false;
-        QTest::newRow("truncated, 8 workers") << 8 << true;
-        QTest::newRow("rewritten, 8 workers") << 8 << false;
+        QTest::addColumn<QString>("change");
+        for (int workers : {4, 8})
+            for (const char *change : {"truncated", "rewritten", "renamed over"})
+                QTest::addRow("%s, %d workers", change, workers) << workers << QString(change);
     }
     void a_file_changed_in_place_during_the_pass_puts_nothing_of_the_new_content_in_the_sidebar()
     {
         QFETCH(int, workers);
-        QFETCH(bool, truncate);
-        const QString path = dir.filePath(QString("changing-%1-%2.pdf").arg(workers).arg(truncate));
+        QFETCH(QString, change);
+        const QString path = dir.filePath(QString("changing-%1-%2.pdf").arg(workers).arg(change));
         write_pdf(path, coloured_pages(120, 0));
         const QList<QImage> expected = thumbnails_of(path);
         const QByteArray before = read_all(path);
@@ -137,9 +136,15 @@ private slots:
             if (changed || v->thumbnail_list->count() < 10)
                 return;
             changed = true;
+            if (change == "renamed over") {
+                const QString next = path + ".new";
+                write_file(next, rewrite);
+                QVERIFY(std::rename(next.toUtf8().constData(), path.toUtf8().constData()) == 0);
+                return;
+            }
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            if (truncate)
+            if (change == "truncated")
                 QVERIFY(f.resize(before.size() / 3));
             else
                 QVERIFY(f.write(rewrite) == rewrite.size());
@@ -157,6 +162,9 @@ private slots:
             ++made;
         }
         QVERIFY(made >= 10);
+        // The file that was opened is still whole under its descriptor: all of it is shown.
+        if (change == "renamed over")
+            QCOMPARE(shown, expected);
         // Every page still has a size, and the window goes on answering.
         for (int i = 0; i < v->page_count; ++i)
             QVERIFY(v->doc->page_rect(i).width > 0);

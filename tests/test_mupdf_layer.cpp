@@ -481,16 +481,7 @@ private slots:
     // page that deep, so it gets a stand-in size and cannot be drawn.
     void a_page_tree_nested_a_hundred_thousand_deep_opens()
     {
-        constexpr int depth = 100000;
-        RawPdf pdf;
-        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-        for (int i = 0; i < depth; ++i) {
-            const int self = 2 + i;
-            pdf.add("<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" +
-                    (i ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray()) + " >>");
-        }
-        pdf.add("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 300 400] >>");
-        auto d = mupdf::Document::open_bytes(pdf.bytes());
+        auto d = mupdf::Document::open_bytes(pdf_with_nested_page_tree(100000));
         QCOMPARE(d->page_count(), 1);
         QVERIFY(d->pages_indexed());
         QVERIFY(d->page_rect_is_default(0));

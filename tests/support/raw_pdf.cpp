@@ -64,6 +64,19 @@ QByteArray pdf_with_repairing_link()
     return pdf.bytes();
 }
 
+QByteArray pdf_with_nested_page_tree(int depth)
+{
+    RawPdf pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int i = 0; i < depth; ++i) {
+        const int self = 2 + i;
+        pdf.add("<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" +
+                (i ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray()) + " >>");
+    }
+    pdf.add("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 300 400] >>");
+    return pdf.bytes();
+}
+
 QByteArray raw_text_resources() { return "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"; }
 
 namespace {

@@ -65,6 +65,9 @@ QByteArray many_segment_path_pdf(int segments, bool stroke = false);
 // points at another object, so reading it makes MuPDF repair the file.
 QByteArray pdf_with_repairing_link();
 
+// One page of 300 x 400 points under a chain of depth nested page-tree nodes.
+QByteArray pdf_with_nested_page_tree(int depth);
+
 // A catalog (1), a page tree root (2) claiming `claimed` pages, and `pages`
 // real pages (3, 4, ...) of 300 x 400 points listed in it.
 QByteArray pdf_with_page_count(int pages, const QByteArray &claimed);

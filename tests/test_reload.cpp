@@ -464,49 +464,65 @@ private slots:
     void a_reload_waits_for_a_dialog_and_for_a_long_loop_data()
     {
         QTest::addColumn<bool>("rename");
-        QTest::newRow("renamed over during the thumbnail pass") << true;
-        QTest::newRow("rewritten in place during the thumbnail pass") << false;
+        QTest::newRow("renamed over during the thumbnail passes") << true;
+        QTest::newRow("rewritten in place during the thumbnail passes") << false;
     }
     void a_reload_waits_for_a_dialog_and_for_a_long_loop()
     {
         QFETCH(bool, rename);
         const QString path = fixture(QString("busy-%1.pdf").arg(rename), version_pages(150, 1));
-        const QByteArray rebuilt = bytes_of(version_pages(150, 2));
+        const QByteArray second = bytes_of(version_pages(150, 2));
+        const QByteArray third = bytes_of(version_pages(150, 3));
         const QList<QImage> expected = [&] {
-            const QString copy = fixture("busy-expected.pdf", version_pages(150, 2));
+            const QString copy = fixture("busy-expected.pdf", version_pages(150, 3));
             auto doc = mupdf::Document::open(copy);
             QList<QImage> images;
             for (int i = 0; i < doc->page_count(); ++i)
                 images << render_thumbnail(*doc, i);
             return images;
         }();
+        auto replace = [&](const QByteArray &bytes) {
+            if (rename)
+                rename_over(path, bytes);
+            else
+                write_in_pieces(path, bytes, 1, 0);
+        };
         auto v = open_viewer();
         v->thumbnail_workers = 0; // one page at a time: a pass long enough to change the file under
-        bool changed = false;
-        int swapped_while_busy = 0;
-        const mupdf::SharedFile::Identity first = *at_path(path);
+        // Changed during the open's pass, then during the reload's own pass.
+        int changes = 0;
+        int swapped_mid_pass = 0;
+        std::optional<mupdf::SharedFile::Identity> last_shown;
+        int last_rows = 0;
         EveryPass during([&] {
             if (!v->doc)
                 return;
-            if (!changed && v->thumbnail_list->count() >= 10) {
-                changed = true;
-                if (rename)
-                    rename_over(path, rebuilt);
-                else
-                    write_in_pieces(path, rebuilt, 1, 0);
+            const int rows = v->thumbnail_list->count();
+            const mupdf::SharedFile::Identity shown = v->doc->source().file->identity();
+            // A pass on a renamed-over file reads the old one to its end: nothing may replace it meanwhile.
+            if (rename && last_shown && shown != *last_shown && last_rows > 0 && last_rows < 150)
+                ++swapped_mid_pass;
+            last_shown = shown;
+            last_rows = rows;
+            // Slow pages: each pass outlasts the 300 ms a changed file is waited for.
+            if (v->is_busy())
+                QTest::qSleep(4);
+            if (changes == 0 && rows >= 10) {
+                ++changes;
+                replace(second);
+            } else if (changes == 1 && rows >= 10 && rows < 100 && shows_file_at(*v, path)) {
+                ++changes;
+                replace(third);
             }
-            // Inside the open's pass: the document on screen is the one opened.
-            if (v->is_busy() && v->thumbnail_list->count() < 150 && v->doc->source().file->identity() != first &&
-                v->doc->page_count() == 150 && !says(*v, 0, "Version 2"))
-                ++swapped_while_busy;
         });
         v->open_pdf(path);
-        QVERIFY(changed);
+        QCOMPARE(changes, 1);
         QVERIFY(!shows_file_at(*v, path)); // the open's pass ended before any reload
-        QTRY_VERIFY_WITH_TIMEOUT(shows_file_at(*v, path), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(v->thumbnail_list->count(), 150, 20000);
-        QCOMPARE(swapped_while_busy, 0);
-        // Nothing of the old file in the new one's sidebar.
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows_file_at(*v, path) && says(*v, 0, "Version 3"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->is_busy() && v->thumbnail_list->count() == 150, 20000);
+        QCOMPARE(swapped_mid_pass, 0);
+        // Nothing of an earlier file in the last one's sidebar.
         for (int i = 0; i < 150; ++i) {
             const QIcon icon = v->thumbnail_list->item(i)->icon();
             QVERIFY(!icon.isNull());
@@ -515,19 +531,19 @@ private slots:
         }
 
         // A dialog open: the reload waits for it to close.
-        const mupdf::SharedFile::Identity second = v->doc->source().file->identity();
+        const mupdf::SharedFile::Identity before_dialog = v->doc->source().file->identity();
         DialogWatcher dialogs;
         bool held = false;
         dialogs.push([&](QWidget *dialog) {
-            rename_over(path, bytes_of(version_pages(150, 3)));
+            rename_over(path, bytes_of(version_pages(150, 4)));
             pump_events(1200);
-            held = v->doc->source().file->identity() == second;
+            held = v->doc->source().file->identity() == before_dialog;
             DialogWatcher::accept()(dialog);
         });
         v->show_error("Something", "else");
         QVERIFY(held);
         QTRY_VERIFY_WITH_TIMEOUT(shows_file_at(*v, path), 5000);
-        QVERIFY(says(*v, 0, "Version 3"));
+        QVERIFY(says(*v, 0, "Version 4"));
     }
 
     void a_waiting_reload_is_dropped_when_the_user_opens_or_closes_data()

@@ -183,6 +183,60 @@ private slots:
         QCOMPARE(v->current_page, 2);
     }
 
+    // F3 and Shift+F3 anywhere, Shift+Return in the search box, step as the
+    // two step buttons do; plain Return still runs the search afresh.
+    void f3_and_shift_return_step_through_the_matches()
+    {
+        auto v = make_viewer(true);
+        search_for(*v, "Page"); // once on each of the five pages
+        QCOMPARE(v->search_flat.size(), 5);
+        QCOMPARE(v->current_search_index, 0);
+        struct Step {
+            const char *name;
+            QWidget *target;
+            QKeyCombination key;
+            int index;
+        };
+        const Step steps[] = {
+            {"F3 in the page area", v->scroll_area, Qt::Key_F3, 1},
+            {"F3 in the search box", v->search_box, Qt::Key_F3, 2},
+            {"F3 again", v->scroll_area, Qt::Key_F3, 3},
+            {"Shift+F3 in the page area", v->scroll_area, Qt::SHIFT | Qt::Key_F3, 2},
+            {"Shift+Return in the search box", v->search_box, Qt::SHIFT | Qt::Key_Return, 1},
+            {"Shift+Enter in the search box", v->search_box, Qt::SHIFT | Qt::Key_Enter, 0},
+            {"Shift+Return wraps to the last", v->search_box, Qt::SHIFT | Qt::Key_Return, 4},
+            {"Return searches again from the first", v->search_box, Qt::Key_Return, 0},
+        };
+        for (const Step &step : steps) {
+            step.target->setFocus();
+            QTest::keyClick(step.target, step.key.key(), step.key.keyboardModifiers());
+            pump_events(30);
+            QVERIFY2(v->current_search_index == step.index, step.name);
+            QVERIFY2(v->current_page == step.index, step.name);
+        }
+        QCOMPARE(v->search_count_label->text(), QString("5")); // a fresh search shows the bare count
+        // Shift+Return outside the box is not a step.
+        v->scroll_area->setFocus();
+        QTest::keyClick(v->scroll_area, Qt::Key_Return, Qt::ShiftModifier);
+        pump_events(30);
+        QCOMPARE(v->current_search_index, 0);
+    }
+
+    void ctrl_q_closes_the_window_as_its_close_button_does()
+    {
+        auto v = make_viewer(true);
+        int exits = 0;
+        v->terminate_process = [&] { ++exits; };
+        v->hard_exit_delay_ms = 20;
+        v->search_box->setFocus();
+        QTest::keyClick(v->search_box, Qt::Key_Q, Qt::ControlModifier);
+        pump_events(100);
+        QVERIFY(v->isHidden());
+        QVERIFY(v->cleanup_done);
+        QVERIFY(!v->doc);
+        QCOMPARE(exits, 1);
+    }
+
     void focus_keys_report_with_and_without_a_document()
     {
         {

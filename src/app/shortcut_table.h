@@ -38,6 +38,23 @@ inline constexpr std::array SHORTCUTS{
     Shortcut{"End", command<&PDFViewer::go_last_page>},
 };
 
+// Keys every desktop program has, kept out of the table above and out of the
+// reference: quitting, and stepping through matches as the two step buttons do.
+struct WindowKey {
+    const char *sequence;
+    Command command;
+    bool search_box_only; // for a key the box would otherwise take as Return
+};
+
+inline constexpr std::array WINDOW_KEYS{
+    // As the close button: closeEvent releases the document and quits.
+    WindowKey{"Ctrl+Q", [](PDFViewer &viewer) { viewer.close(); }, false},
+    WindowKey{"F3", command<&PDFViewer::next_match>, false},
+    WindowKey{"Shift+F3", command<&PDFViewer::previous_match>, false},
+    WindowKey{"Shift+Return", command<&PDFViewer::previous_match>, true},
+    WindowKey{"Shift+Enter", command<&PDFViewer::previous_match>, true},
+};
+
 // The reference lists what a user presses, which is not the same as the
 // table above: Ctrl+L is left out, and Esc and the mouse inputs handled by
 // the page area are added.

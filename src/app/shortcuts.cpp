@@ -1,5 +1,6 @@
 // Application-wide keyboard shortcuts, the two focus commands and the
 // shortcut reference dialog.
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -30,6 +31,17 @@ void PDFViewer::setup_shortcuts()
         shortcut->setContext(Qt::ApplicationShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, run = row.command] { run(*this); });
         shortcut_actions.append(shortcut);
+    }
+    // Actions, not QShortcuts: shortcut_actions stays the table's nineteen.
+    for (const shortcut_table::WindowKey &row : shortcut_table::WINDOW_KEYS) {
+        QWidget *owner = row.search_box_only ? static_cast<QWidget *>(search_box) : this;
+        if (!owner)
+            continue;
+        auto *action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(row.sequence)));
+        action->setShortcutContext(row.search_box_only ? Qt::WidgetShortcut : Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, run = row.command] { run(*this); });
+        owner->addAction(action);
     }
 }
 

@@ -72,6 +72,37 @@ private slots:
         QVERIFY(usage_text().startsWith("Usage: tovirapdf [FILE.pdf]\n"));
     }
 
+    void unknown_options_are_caught_and_toolkit_options_are_not_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("unknown"); // "": none
+        QTest::newRow("mistyped long option") << QStringList{"tovirapdf", "--bogus"} << "--bogus";
+        QTest::newRow("short option") << QStringList{"tovirapdf", "-v"} << "-v";
+        QTest::newRow("after the document") << QStringList{"tovirapdf", "a.pdf", "--verison"} << "--verison";
+        QTest::newRow("dash-named file is an option") << QStringList{"tovirapdf", "-draft.pdf"} << "-draft.pdf";
+        QTest::newRow("our own options") << QStringList{"tovirapdf", "--help", "-h", "--version"} << "";
+        QTest::newRow("a dash alone is a name") << QStringList{"tovirapdf", "-"} << "";
+        QTest::newRow("plain names") << QStringList{"tovirapdf", "a.pdf", "notes.txt"} << "";
+        QTest::newRow("toolkit option with its value") << QStringList{"tovirapdf", "-style", "fusion", "a.pdf"} << "";
+        QTest::newRow("toolkit option, two dashes and =")
+            << QStringList{"tovirapdf", "--platform=xcb", "-reverse", "a.pdf"} << "";
+        QTest::newRow("after a toolkit option")
+            << QStringList{"tovirapdf", "-platform", "xcb", "--bogus"} << "--bogus";
+        QTest::newRow("toolkit name as a prefix only") << QStringList{"tovirapdf", "-styles"} << "-styles";
+    }
+    void unknown_options_are_caught_and_toolkit_options_are_not()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, unknown);
+        QCOMPARE(::unknown_option(args).value_or(QString()), unknown);
+    }
+
+    void unknown_option_message_points_to_help()
+    {
+        QCOMPARE(unknown_option_text("--bogus"),
+                 QString("tovirapdf: unknown option '--bogus'\nTry 'tovirapdf --help' for more information.\n"));
+    }
+
     void installed_files_are_found_beside_the_prefix()
     {
         const QString prefix = dir.filePath("prefix");

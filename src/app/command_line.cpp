@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/app_constants.h"
 
 StartAction start_action(const QStringList &args)
@@ -16,6 +19,57 @@ StartAction start_action(const QStringList &args)
     if (first == QLatin1String("--version"))
         return StartAction::Version;
     return StartAction::Run;
+}
+
+namespace {
+
+// Options QApplication removes from the command line before we see it again;
+// rejecting them would break launchers and users that pass them.
+struct ToolkitOption {
+    const char *name;
+    bool takes_value; // the next argument is its value, unless given as -name=value
+};
+
+constexpr ToolkitOption TOOLKIT_OPTIONS[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true}, {"qwindowicon", true}, {"icon", true},
+    {"qwindowtitle", true}, {"title", true}, {"display", true}, {"name", true},
+    {"session", true}, {"style", true}, {"stylesheet", true}, {"qmljsdebugger", true},
+    {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false},
+    {"sync", false}, {"testability", false},
+};
+
+} // namespace
+
+std::optional<QString> unknown_option(const QStringList &args)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
+            continue; // a name, or "-" alone
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("--version"))
+            continue;
+        // The toolkit takes its options with one dash or two.
+        QStringView name = QStringView(arg).mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        const bool inline_value = equals >= 0;
+        if (inline_value)
+            name = name.left(equals);
+        const auto known = std::find_if(std::begin(TOOLKIT_OPTIONS), std::end(TOOLKIT_OPTIONS),
+                                        [&](const ToolkitOption &o) { return name == QLatin1String(o.name); });
+        if (known == std::end(TOOLKIT_OPTIONS))
+            return arg;
+        if (known->takes_value && !inline_value)
+            ++i;
+    }
+    return std::nullopt;
+}
+
+QString unknown_option_text(const QString &option)
+{
+    return QStringLiteral("tovirapdf: unknown option '%1'\n"
+                          "Try 'tovirapdf --help' for more information.\n")
+        .arg(option);
 }
 
 QString usage_text()

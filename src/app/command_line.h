@@ -11,6 +11,14 @@ enum class StartAction { Run, Help, Version };
 // --help/-h or --version as the first argument; anything else runs the viewer.
 StartAction start_action(const QStringList &args);
 
+// The first argument that looks like an option (a leading '-') and is neither
+// ours nor one the toolkit takes for itself (-style fusion, -platform xcb):
+// a typing slip, which must not end up as the home page.
+std::optional<QString> unknown_option(const QStringList &args);
+
+// What stderr shows for it.
+QString unknown_option_text(const QString &option);
+
 // The text --help prints, and the one --version prints.
 QString usage_text();
 QString version_text();

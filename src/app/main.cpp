@@ -15,6 +15,12 @@ int main(int argc, char *argv[])
     QStringList raw_args;
     for (int i = 0; i < argc; ++i)
         raw_args << QString::fromLocal8Bit(argv[i]);
+    // A slip of the keyboard is reported, before any display is needed.
+    if (const std::optional<QString> unknown = unknown_option(raw_args)) {
+        const QByteArray text = unknown_option_text(*unknown).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 2;
+    }
     if (const StartAction action = start_action(raw_args); action != StartAction::Run) {
         const QByteArray text = (action == StartAction::Help ? usage_text() : version_text()).toLocal8Bit();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);

@@ -85,5 +85,25 @@ check_text_option version_option --version "ToviraPDF ${TOVIRA_VERSION:?set by t
 check_text_option help_option --help "Usage: tovirapdf [FILE.pdf]"
 check_text_option short_help_option -h "Usage: tovirapdf [FILE.pdf]"
 
+# A mistyped option is an error on stderr with exit code 2, again without a display.
+check_unknown_option() {
+  local name=$1 out rc; shift
+  out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$exe" "$@" \
+    2>"$work/$name.err") && rc=0 || rc=$?
+  local bad=${*: -1}
+  if [ "$rc" -eq 2 ] && [ -z "$out" ] &&
+     [ "$(head -n 1 "$work/$name.err")" = "tovirapdf: unknown option '$bad'" ] &&
+     grep -q -- "--help" "$work/$name.err"; then
+    pass "$name"
+  else
+    fail "$name (rc $rc)"; sed 's/^/     stdout: /' <<<"$out"; sed 's/^/     stderr: /' "$work/$name.err"
+  fi
+}
+check_unknown_option unknown_long_option --bogus
+check_unknown_option unknown_option_after_the_document REPORT.PDF -x
+
+# The toolkit's own options are still taken (here by the X server's run).
+run_case toolkit_option_still_taken "ToviraPDF - REPORT.PDF" -style fusion REPORT.PDF
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

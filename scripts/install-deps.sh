@@ -8,7 +8,7 @@ BUILD_PKGS=(cmake g++ pkg-config qt6-base-dev libmupdf-dev
   libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev)
 TEST_PKGS=(xvfb xauth xdotool imagemagick libbenchmark-dev mupdf-tools
   cups printer-driver-cups-pdf g++-mingw-w64-x86-64 wine64 fonts-dejavu-core
-  python3 libx11-dev x11-utils desktop-file-utils appstream clang-14 libclang-rt-14-dev valgrind)
+  python3 libx11-dev x11-utils desktop-file-utils libglib2.0-bin gtk-update-icon-cache appstream clang-14 libclang-rt-14-dev valgrind)
 
 want=("${BUILD_PKGS[@]}")
 if [ "${1:-}" != "--build-only" ]; then

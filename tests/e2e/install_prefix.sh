@@ -6,7 +6,7 @@ set -euo pipefail
 exe=$(realpath -- "$1")
 build=$(realpath -- "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool xprop cc identify desktop-file-validate appstreamcli update-desktop-database; do
+for tool in xvfb-run xdotool xprop cc identify desktop-file-validate appstreamcli gio; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 id=${TOVIRA_APP_ID:?set by the test registration}
@@ -56,11 +56,27 @@ desktop_entry() {
   for key in 'MimeType=application/pdf;' 'Exec=tovirapdf %f' 'Categories=Office;Viewer;' "Icon=$id"; do
     grep -qxF "$key" "$f" || { echo "no line $key"; return 1; }
   done
-  # What a mime lookup reads: the entry must be listed as a handler of PDF files.
-  update-desktop-database "$prefix/share/applications" &&
-    grep -qxF "application/pdf=$id.desktop;" "$prefix/share/applications/mimeinfo.cache"
+  grep -qxF "application/pdf=$id.desktop;" "$prefix/share/applications/mimeinfo.cache" ||
+    { echo "the install wrote no mimeinfo.cache listing the entry"; return 1; }
 }
 check desktop_entry_validates_and_handles_pdf desktop_entry
+
+# What a desktop asks: the installed entry is offered for PDF files, with
+# nothing but the prefix's share folder to look in.
+offered_for_pdf() {
+  mkdir -p "$work/xdg-home" "$work/xdg-config"
+  local out
+  # The entry's TryExec hides it unless the prefix's bin is on PATH, as a user's would be.
+  out=$(env -i PATH="$prefix/bin:$PATH" HOME="$work/xdg-home" XDG_DATA_HOME="$work/xdg-home" \
+    XDG_CONFIG_HOME="$work/xdg-config" XDG_CONFIG_DIRS="$work/xdg-config" \
+    XDG_DATA_DIRS="$prefix/share" gio mime application/pdf 2>&1)
+  echo "$out"
+  sed -n '/^Registered applications:/,/^$/p' <<<"$out" | grep -qxF "	$id.desktop"
+}
+check offered_for_pdf_once_installed offered_for_pdf
+
+# The icons' cache, so the new icon shows without a restart of the desktop.
+check hicolor_icon_cache_written test -s "$prefix/share/icons/hicolor/icon-theme.cache"
 
 metainfo() {
   local f="$prefix/share/metainfo/$id.metainfo.xml"

@@ -181,7 +181,6 @@ void PDFViewer::reload_document()
         show_reloaded(std::move(fresh));
     } catch (const std::exception &) {
         // Nobody asked for this reload: no dialog, whatever went wrong.
-        scroll_area->setUpdatesEnabled(true);
         statusBar()->showMessage(QStringLiteral("Could not reload %1").arg(name));
     }
 }
@@ -198,9 +197,10 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
     const QString active_search = search_text;
     const int active_match = current_search_index;
 
-    // Nothing of the page area repaints until the new page is drawn: the old
-    // one stays on screen meanwhile, never the home page or blank placeholders.
-    scroll_area->setUpdatesEnabled(false);
+    // No event runs from here until the new page is drawn, so nothing repaints
+    // meanwhile: the old page stays on screen, never the home page or blank
+    // placeholders. (Disabling the page area's updates instead would cost a
+    // repaint request per placeholder when they come back, a second at 5,000 pages.)
     render_timer->stop();
     resize_timer->stop();
     if (thumbnail_pool_)
@@ -232,7 +232,10 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
     horizontal->setValue(across);
     update_visible_pages();
     update_page_controls();
-    scroll_area->setUpdatesEnabled(true);
+    // On screen now, before the search and the thumbnails, which may take a while to start.
+    QApplication::processEvents();
+    if (abort_requested() || !doc)
+        return;
 
     if (!active_search.isEmpty()) {
         search_text = active_search;

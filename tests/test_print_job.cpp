@@ -21,6 +21,10 @@
 
 #include <unistd.h>
 
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
 #include "app/pdf_viewer.h"
 #include "document/mupdf_document.h"
 #include "fixtures.h"
@@ -119,6 +123,92 @@ int fixture_page_on(const Sheet &sheet, int page_count)
     return found;
 }
 
+// The largest image on a job's first sheet as its pixels, and its resolution
+// on the paper: pixels across per inch of the width it is drawn at.
+struct PlacedImage {
+    QImage pixels; // RGB888
+    double ppi_x = 0, ppi_y = 0;
+};
+
+PlacedImage largest_image_on_first_sheet(const QString &path)
+{
+    PlacedImage out;
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return out;
+    fz_register_document_handlers(ctx);
+    const QByteArray file = path.toUtf8();
+    fz_document *doc = nullptr;
+    fz_page *page = nullptr;
+    fz_stext_page *text = nullptr;
+    fz_pixmap *pix = nullptr;
+    fz_pixmap *rgb = nullptr;
+    int w = 0, h = 0;
+    double ppi_x = 0, ppi_y = 0;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(text);
+    fz_var(pix);
+    fz_var(rgb);
+    fz_var(ppi_x);
+    fz_var(ppi_y);
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, file.constData());
+        page = fz_load_page(ctx, doc, 0);
+        fz_stext_options options = {};
+        options.flags = FZ_STEXT_PRESERVE_IMAGES;
+        text = fz_new_stext_page_from_page(ctx, page, &options);
+        fz_image *best = nullptr;
+        fz_matrix placed = fz_identity;
+        for (fz_stext_block *b = text->first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_IMAGE &&
+                (!best || b->u.i.image->w * b->u.i.image->h > best->w * best->h)) {
+                best = b->u.i.image;
+                placed = b->u.i.transform;
+            }
+        if (best) {
+            // The image's unit square is mapped by the transform: its columns span (a, b).
+            ppi_x = best->w / (std::hypot(placed.a, placed.b) / 72.0);
+            ppi_y = best->h / (std::hypot(placed.c, placed.d) / 72.0);
+            pix = fz_get_pixmap_from_image(ctx, best, nullptr, nullptr, &w, &h);
+            rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 0);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_stext_page(ctx, text);
+        fz_drop_page(ctx, page);
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        rgb = nullptr;
+    }
+    if (rgb) {
+        out.pixels = QImage(fz_pixmap_samples(ctx, rgb), fz_pixmap_width(ctx, rgb), fz_pixmap_height(ctx, rgb),
+                            int(fz_pixmap_stride(ctx, rgb)), QImage::Format_RGB888)
+                         .copy();
+        out.ppi_x = ppi_x;
+        out.ppi_y = ppi_y;
+        fz_drop_pixmap(ctx, rgb);
+    }
+    fz_drop_context(ctx);
+    return out;
+}
+
+// Bounding box of the dark (ink) pixels.
+QRect ink_box(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
 } // namespace
 
 class TestPrintJob : public QObject {
@@ -148,10 +238,12 @@ private slots:
     void scale_modes_data();
     void scale_modes();
     void centred_position_truncates_toward_zero();
+    void sheets_render_at_the_printers_resolution_up_to_300_dpi();
 
     void custom_range_prints_pages_in_typed_order();
     void current_page_in_grayscale_gives_one_grey_sheet();
     void fit_starts_at_the_printer_margin_not_twice_the_margin();
+    void sheets_print_at_300_ppi_as_sharp_as_the_page();
     void cancel_reports_print_cancelled();
     void no_printer_reports_error_and_sends_nothing();
     void vanished_printer_falls_back_to_the_system_printer();
@@ -200,6 +292,13 @@ void TestPrintJob::centred_position_truncates_toward_zero()
     // Larger than the area: -50.5 becomes -50, not -51.
     QCOMPARE(print_image_position(QPointF(0, 0), 100, 100, QSize(201, 301), true), QPoint(-50, -100));
     QCOMPARE(print_image_position(QPointF(0, 0), 100, 100, QSize(201, 301), false), QPoint(0, 0));
+}
+
+void TestPrintJob::sheets_render_at_the_printers_resolution_up_to_300_dpi()
+{
+    const std::pair<int, int> cases[] = {{2400, 300}, {1200, 300}, {300, 300}, {200, 200}, {96, 96}};
+    for (const auto &[printer, used] : cases)
+        QCOMPARE(print_resolution(printer), used);
 }
 
 void TestPrintJob::custom_range_prints_pages_in_typed_order()
@@ -325,6 +424,69 @@ void TestPrintJob::fit_starts_at_the_printer_margin_not_twice_the_margin()
     QVERIFY2(qAbs(box.left() - (m.left() + 72 * scale)) <= tolerance, qPrintable(QString::number(box.left())));
     QVERIFY2(qAbs(box.right() + 1 - (m.left() + 172 * scale)) <= tolerance,
              qPrintable(QString::number(box.right())));
+}
+
+// A sheet rendered at screen resolution (96 ppi) printed plainly blurred next
+// to other programs' 300 ppi: the job's image must match MuPDF's own
+// 300-dpi rendering of the page, small text included.
+void TestPrintJob::sheets_print_at_300_ppi_as_sharp_as_the_page()
+{
+    REQUIRE_TEST_QUEUE();
+    QTemporaryDir tmp;
+    FixturePage letter; // Letter, as on the chosen paper
+    letter.texts = {{QStringLiteral("Sharp as the page"), QPointF(72, 120), 9},
+                    {QStringLiteral("Small print: 0123456789 il1|"), QPointF(72, 140), 7}};
+    const QString fixture = tmp.filePath(QStringLiteral("letter.pdf"));
+    write_pdf(fixture, {letter});
+    const QString path = fixture_copy(fixture, QStringLiteral("tvjob-sharp"));
+
+    auto v = make_viewer();
+    v->open_pdf(path);
+    QVERIFY(v->doc);
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog([](PrintOptionsDialog *d) {
+        d->paper_combo->setCurrentIndex(1); // Letter
+        d->scale_combo->setCurrentIndex(d->scale_combo->findText(QStringLiteral("Custom percent")));
+        d->scale_percent->setValue(100);
+        d->center_check->setChecked(false);
+    }));
+    v->print_pdf();
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const PlacedImage printed = largest_image_on_first_sheet(out);
+    QFile::remove(out);
+    QVERIFY2(!printed.pixels.isNull(), "no image on the sheet");
+    const QString got = QStringLiteral("%1 x %2 pixels at %3 x %4 ppi")
+                            .arg(printed.pixels.width())
+                            .arg(printed.pixels.height())
+                            .arg(printed.ppi_x)
+                            .arg(printed.ppi_y);
+    QVERIFY2(printed.ppi_x >= 295 && printed.ppi_y >= 295, qPrintable(got));
+
+    // The text lines, at the paper's 300 dpi, against MuPDF's own rendering.
+    const QImage reference = mupdf::Document::open(fixture)->render(0, 300 / 72.0, 0);
+    const QImage sheet = printed.pixels.scaled(qRound(printed.pixels.width() * 300 / printed.ppi_x),
+                                               qRound(printed.pixels.height() * 300 / printed.ppi_y),
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect ref_ink = ink_box(reference), sheet_ink = ink_box(sheet);
+    QVERIFY(!ref_ink.isEmpty() && !sheet_ink.isEmpty());
+    QVERIFY2(qAbs(ref_ink.width() - sheet_ink.width()) <= 3 && qAbs(ref_ink.height() - sheet_ink.height()) <= 3,
+             qPrintable(got));
+    int off = 0, total = 0;
+    for (int y = -4; y < ref_ink.height() + 4; ++y)
+        for (int x = -4; x < ref_ink.width() + 4; ++x) {
+            const QPoint r = ref_ink.topLeft() + QPoint(x, y), p = sheet_ink.topLeft() + QPoint(x, y);
+            if (!reference.rect().contains(r) || !sheet.rect().contains(p))
+                continue;
+            ++total;
+            if (qAbs(qGray(reference.pixel(r)) - qGray(sheet.pixel(p))) > 64)
+                ++off;
+        }
+    QVERIFY(total > 10000);
+    // Blurred text differs along every stroke; sharp text only where rounding moves an edge.
+    QVERIFY2(off * 100 < total * 2, qPrintable(QStringLiteral("%1 of %2 pixels differ; %3").arg(off).arg(total).arg(got)));
 }
 
 void TestPrintJob::cancel_reports_print_cancelled()

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -23,12 +24,22 @@ namespace {
 
 std::unique_ptr<QPrinter> make_printer(const QString &name)
 {
+    std::unique_ptr<QPrinter> printer;
+    int finest = 0; // the printer's finest resolution, when it tells
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     for (const QPrinterInfo &info : printers)
-        if (info.printerName() == name)
-            return std::make_unique<QPrinter>(info, QPrinter::ScreenResolution);
+        if (info.printerName() == name) {
+            printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+            for (const int dpi : info.supportedResolutions())
+                finest = std::max(finest, dpi);
+            break;
+        }
     // The chosen printer vanished while the dialog was open: the system default.
-    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // A screen-resolution sheet prints visibly blurred beside other programs' output.
+    printer->setResolution(print_resolution(finest > 0 ? finest : printer->resolution()));
+    return printer;
 }
 
 } // namespace

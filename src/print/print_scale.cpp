@@ -18,6 +18,8 @@ double print_scale(PrintScaleMode scale_mode, int printer_dpi, int percent, int 
     return std::min(target_w / std::max(1.0, page_w), target_h / std::max(1.0, page_h));
 }
 
+int print_resolution(int printer_dpi) { return std::clamp(printer_dpi, 1, max_print_dpi); }
+
 QPoint print_image_position(const QPointF &origin, int target_w, int target_h, const QSize &image, bool center)
 {
     if (!center)

@@ -74,7 +74,7 @@ private slots:
         if (mode == "manual")
             QCOMPARE(scale, 1.15);
         else if (mode == "fit_width")
-            QCOMPARE(scale, (viewport.width() - 80) / page_w);
+            QCOMPARE(scale, (viewport.width() - 96) / page_w);
         const QSize logical = compute_page_pixel_size(rect, rotation, scale);
         QCOMPARE(v->page_widgets[0]->label->size(), logical);
         QCOMPARE(v->scroll_area->verticalScrollBar()->value(), 16);

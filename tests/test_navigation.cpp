@@ -17,13 +17,26 @@
 
 namespace {
 int scroll_value(PDFViewer &v) { return v.scroll_area->verticalScrollBar()->value(); }
+
+// The page whose placeholder's centre is nearest the viewport's centre.
+int page_nearest_centre(PDFViewer &v)
+{
+    const double centre = scroll_value(v) + v.scroll_area->viewport()->height() / 2.0;
+    int nearest = 0;
+    for (int i = 1; i < v.page_widgets.size(); ++i) {
+        auto distance = [&](int k) { return std::abs(v.page_widgets[k]->geometry().center().y() - centre); };
+        if (distance(i) < distance(nearest))
+            nearest = i;
+    }
+    return v.page_widgets[nearest]->page_index;
+}
 } // namespace
 
 class NavigationTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString pdf8;
+    QString pdf8, small44;
 
     // Where the column scrolls for a page: 20 pixels above its placeholder, within the range.
     static int top_of(PDFViewer &v, int page)
@@ -37,6 +50,9 @@ private slots:
     {
         pdf8 = dir.filePath("eight.pdf");
         write_pdf(pdf8, uniform_pages(8));
+        // Pages small enough that several are in view at once.
+        small44 = dir.filePath("small44.pdf");
+        write_pdf(small44, uniform_pages(44, 300, 150));
     }
 
     void page_commands_in_continuous_mode()
@@ -153,6 +169,100 @@ private slots:
         pump_events(100);
         QCOMPARE(v->current_page, 7);
         QCOMPARE(scroll_value(*v), top_of(*v, 7));
+    }
+
+    void single_page_moves_show_the_new_page_from_its_top_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("page");
+        QTest::newRow("PgDown") << "PgDown" << 4;
+        QTest::newRow("PgUp") << "PgUp" << 2;
+        QTest::newRow("Home") << "Home" << 0;
+        QTest::newRow("End") << "End" << 7;
+        QTest::newRow("page box") << "box 7" << 6;
+        QTest::newRow("sidebar") << "row 1" << 1;
+    }
+    // The old page's scroll value was kept: PgDown showed the next page
+    // already scrolled down, Home showed the first page at its bottom.
+    void single_page_moves_show_the_new_page_from_its_top()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, page);
+        auto v = open_viewer(pdf8);
+        v->toggle_view_mode();
+        v->zoom = 2.0; // a page taller than the viewport
+        v->go_to_page(3);
+        pump_events(50);
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 600);
+        bar->setValue(bar->maximum() - 10);
+        if (key.startsWith("box ")) {
+            v->page_spin->setValue(key.mid(4).toInt());
+            v->jump_to_spin_page();
+        } else if (key.startsWith("row ")) {
+            v->thumbnail_list->setCurrentRow(key.mid(4).toInt());
+        } else {
+            activate_shortcut(*v, key);
+        }
+        QCOMPARE(v->current_page, page);
+        QCOMPARE(v->page_widgets[0]->page_index, page);
+        QCOMPARE(scroll_value(*v), 16);
+        pump_events(60);
+        QCOMPARE(scroll_value(*v), 16);
+    }
+
+    void the_page_moved_to_stays_current_until_the_reader_scrolls_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("page");
+        QTest::newRow("page box") << "box" << 29;
+        QTest::newRow("sidebar") << "row" << 29;
+        QTest::newRow("next") << "next" << 30;
+        QTest::newRow("search step") << "search" << 29;
+        // The last pages cannot be scrolled to the top: an earlier one is nearer the centre.
+        QTest::newRow("End") << "End" << 43;
+        QTest::newRow("Home") << "Home" << 0;
+    }
+    // The visible update made the page nearest the centre current: a jump to
+    // 30 among small pages said 31, End named an earlier page.
+    void the_page_moved_to_stays_current_until_the_reader_scrolls()
+    {
+        QFETCH(QString, move);
+        QFETCH(int, page);
+        auto v = open_viewer(small44);
+        v->go_to_page(10);
+        pump_events(60);
+        if (move == "box") {
+            v->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(v.get()));
+            v->page_spin->setFocus();
+            v->page_spin->selectAll();
+            QTest::keyClicks(v->page_spin, "30");
+            QTest::keyClick(v->page_spin, Qt::Key_Return);
+        } else if (move == "row") {
+            v->thumbnail_list->setCurrentRow(29);
+        } else if (move == "next") {
+            v->go_to_page(29);
+            pump_events(60);
+            v->next_button->click();
+        } else if (move == "search") {
+            search_for(*v, "Page 30");
+        } else {
+            activate_shortcut(*v, move);
+        }
+        pump_events(150);
+        QVERIFY2(page_nearest_centre(*v) != page, "the fixture must have another page nearer the centre");
+        QCOMPARE(v->current_page, page);
+        QCOMPARE(v->page_spin->value(), page + 1);
+        QCOMPARE(v->thumbnail_list->currentRow(), page);
+        if (move != "search") // a search tells its matches there
+            QVERIFY(status_text(*v).startsWith(QString("Page %1 of 44 |").arg(page + 1)));
+
+        // Once the reader scrolls, the page nearest the centre is current again.
+        QScrollBar *bar = v->scroll_area->verticalScrollBar();
+        bar->setValue(bar->value() + (bar->value() < bar->maximum() ? 1 : -1));
+        pump_events(100);
+        QCOMPARE(v->current_page, page_nearest_centre(*v));
     }
 
     void without_a_document_only_the_mode_flips()

@@ -64,14 +64,16 @@ private slots:
         QTest::addColumn<QSize>("viewport");
         QTest::addColumn<double>("expected");
         QTest::newRow("manual ignores viewport") << 612.0 << 792.0 << 0 << "manual" << QSize(100, 100) << 1.15;
-        QTest::newRow("fit width") << 612.0 << 792.0 << 0 << "fit_width" << QSize(692, 500) << 1.0;
+        QTest::newRow("fit width") << 612.0 << 792.0 << 0 << "fit_width" << QSize(708, 500) << 1.0;
         QTest::newRow("narrow viewport fits to 250") << 500.0 << 792.0 << 0 << "fit_width" << QSize(300, 500) << 0.5;
+        QTest::newRow("346 wide is the first above 250") << 500.0 << 792.0 << 0 << "fit_width" << QSize(347, 500)
+                                                         << 0.502;
         QTest::newRow("too wide clamps to 0.15") << 20000.0 << 792.0 << 0 << "fit_width" << QSize(1000, 500)
                                                  << 0.15;
-        QTest::newRow("rotated fits height to width") << 612.0 << 792.0 << 90 << "fit_width" << QSize(872, 500)
+        QTest::newRow("rotated fits height to width") << 612.0 << 792.0 << 90 << "fit_width" << QSize(888, 500)
                                                       << 1.0;
-        QTest::newRow("fit page takes smaller") << 612.0 << 792.0 << 0 << "fit_page" << QSize(692, 476) << 0.5;
-        QTest::newRow("fit page rotated") << 612.0 << 792.0 << 270 << "fit_page" << QSize(1664, 692) << 1.0;
+        QTest::newRow("fit page takes smaller") << 612.0 << 792.0 << 0 << "fit_page" << QSize(708, 492) << 0.5;
+        QTest::newRow("fit page rotated") << 612.0 << 792.0 << 270 << "fit_page" << QSize(1680, 708) << 1.0;
         QTest::newRow("zero width uses zoom") << 0.0 << 792.0 << 0 << "fit_width" << QSize(1000, 800) << 1.15;
         QTest::newRow("zero height uses zoom") << 612.0 << 0.0 << 0 << "fit_page" << QSize(1000, 800) << 1.15;
         QTest::newRow("a stray mode name is manual") << 612.0 << 792.0 << 0 << "Fit_Width" << QSize(692, 500)
@@ -318,12 +320,14 @@ private slots:
     {
         auto v = open_viewer(mixed_pdf);
         v->zoom_mode = "fit_width";
-        const int avail = std::max(v->scroll_area->viewport()->width() - 80, 250);
-        QCOMPARE(v->page_pixel_size(0).width(), avail);
-        QCOMPARE(v->page_pixel_size(1).width(), avail);
-        QCOMPARE(v->page_pixel_size(2).width(), avail);
+        const int avail = std::max(v->scroll_area->viewport()->width() - 96, 250);
+        // Each page as wide as the room, but for the truncation of width x (room / width).
+        auto fitted = [avail](double width) { return int(width * (avail / width)); };
+        QCOMPARE(v->page_pixel_size(0).width(), fitted(612));
+        QCOMPARE(v->page_pixel_size(1).width(), fitted(842));
+        QCOMPARE(v->page_pixel_size(2).width(), fitted(v->doc->page_rect(2).width));
         v->rotation = 90;
-        QCOMPARE(v->page_pixel_size(1).width(), avail);
+        QCOMPARE(v->page_pixel_size(1).width(), fitted(595));
         QCOMPARE(v->page_pixel_size(1).height(), int(842 * (avail / 595.0)));
     }
 

@@ -1,4 +1,5 @@
 // Zoom steps, fit modes, rotation, Ctrl+wheel zoom and the re-fit after a resize.
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,17 @@ void wheel(PDFViewer &v, int dy, Qt::KeyboardModifiers mods = Qt::ControlModifie
     send_wheel(v, QPoint(0, dy), mods);
 }
 
+// A Ctrl+wheel notch at a position of the page area's viewport.
+void wheel_at(PDFViewer &v, QPoint viewport_pos, int dy)
+{
+    QWidget *vp = v.scroll_area->viewport();
+    QWheelEvent event(QPointF(viewport_pos), vp->mapToGlobal(QPointF(viewport_pos)), QPoint(), QPoint(0, dy),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &event);
+}
+
+double distance(QPoint a, QPoint b) { return std::hypot(double(a.x() - b.x()), double(a.y() - b.y())); }
+
 // A rebuild keeps the placeholders of the same pages, so it shows as the
 // emptied cache: a planted entry for a page that does not exist survives
 // everything but a rebuild.
@@ -37,7 +49,7 @@ class ZoomTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString pdf3, pdf12;
+    QString pdf3, pdf12, pdf120;
 
 private slots:
     void initTestCase()
@@ -46,6 +58,8 @@ private slots:
         write_pdf(pdf3, uniform_pages(3));
         pdf12 = dir.filePath("twelve.pdf");
         write_pdf(pdf12, uniform_pages(12));
+        pdf120 = dir.filePath("hundred-twenty.pdf");
+        write_pdf(pdf120, uniform_pages(120));
     }
 
     void step_arithmetic_and_clamps()
@@ -137,7 +151,7 @@ private slots:
         v->fit_width_button->click();
         QCOMPARE(v->zoom_mode, QString("fit_width"));
         QCOMPARE(v->zoom, 1.15);
-        const int avail = v->scroll_area->viewport()->width() - 80;
+        const int avail = v->scroll_area->viewport()->width() - 96;
         QCOMPARE(v->page_scale(0), avail / 612.0);
         QCOMPARE(v->page_widgets[0]->label->width(), int(612 * (avail / 612.0)));
         // The step starts from the stored zoom, not from the fitted scale.
@@ -150,7 +164,7 @@ private slots:
 
         v->fit_page();
         QCOMPARE(v->zoom_mode, QString("fit_page"));
-        const int avail_h = v->scroll_area->viewport()->height() - 80;
+        const int avail_h = v->scroll_area->viewport()->height() - 96;
         QCOMPARE(v->page_scale(0), std::min(avail / 612.0, avail_h / 792.0));
         v->zoom_out();
         QCOMPARE(v->zoom, 1.15);
@@ -212,7 +226,7 @@ private slots:
         }
         pump_events(250);
         QVERIFY(rebuilt_since_marker(*v));
-        const int avail = v->scroll_area->viewport()->width() - 80;
+        const int avail = v->scroll_area->viewport()->width() - 96;
         QCOMPARE(v->page_widgets[0]->label->width(), int(612 * (avail / 612.0)));
         plant_rebuild_marker(*v);
         pump_events(250);
@@ -227,23 +241,111 @@ private slots:
         QVERIFY(!rebuilt_since_marker(*v));
     }
 
-    void wheel_step_in_continuous_mode_returns_to_the_scroll_offset()
+    void a_zoom_keeps_the_page_point_in_its_place_data()
     {
-        auto v = open_viewer(pdf12);
-        QScrollBar *bar = v->scroll_area->verticalScrollBar();
-        bar->setValue(3000); // mid-page, not the top of any page
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<double>("zoom");
+        const std::pair<const char *, double> commands[] = {
+            {"wheel in", 2.0 * 1.12}, {"wheel out", 2.0 * 0.8928571428571428}, {"Ctrl++", 2.0 * 1.15}, {"Ctrl+-", 2.0 / 1.15}};
+        for (const auto &[command, zoom] : commands)
+            for (bool continuous : {true, false})
+                for (int rotation : {0, 90, 180, 270})
+                    QTest::addRow("%s, %s, %d", command, continuous ? "continuous" : "single page", rotation)
+                        << command << continuous << rotation << zoom;
+    }
+    // The old pixel offset restored into a column scaled differently landed
+    // pages away (a wheel step at page 100 showed page 90).
+    void a_zoom_keeps_the_page_point_in_its_place()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, continuous);
+        QFETCH(int, rotation);
+        QFETCH(double, zoom);
+        const int page = continuous ? 99 : 39;
+        auto v = open_viewer(pdf120);
+        if (!continuous)
+            v->toggle_view_mode();
+        v->zoom = 2.0; // room to scroll both ways around the point, even a single page
+        v->rotation = rotation;
+        v->refresh_view();
+        pump_events(50);
+        v->go_to_page(page);
         pump_events(100);
-        const int page = v->current_page;
-        QVERIFY(page > 0);
-        QList<int> values;
-        connect(bar, &QScrollBar::valueChanged, v.get(), [&](int value) { values << value; });
-        wheel(*v, 120);
+        QScrollBar *vertical = v->scroll_area->verticalScrollBar();
+        QScrollBar *horizontal = v->scroll_area->horizontalScrollBar();
+        vertical->setValue(vertical->value() + 250);
+        horizontal->setValue(horizontal->maximum() / 3);
+        pump_events(100);
+
+        const QSize viewport = v->scroll_area->viewport()->size();
+        const bool wheel = command.startsWith("wheel");
+        // The wheel keeps the point under the pointer, a key the one at the centre.
+        const QPoint pointer = wheel ? QPoint(viewport.width() / 3, viewport.height() * 2 / 3)
+                                     : QPoint(viewport.width() / 2, viewport.height() / 2);
+        const std::optional<PageHit> before = v->page_hit(pointer, false);
+        QVERIFY(before);
+        QCOMPARE(before->page, page);
+        if (wheel)
+            wheel_at(*v, pointer, command == "wheel in" ? 120 : -120);
+        else
+            activate_shortcut(*v, command);
+        QCOMPARE(v->zoom, zoom);
+        QCOMPARE(v->current_page, page);
+        QVERIFY2(distance(page_point_in_viewport(*v, page, before->point), pointer) <= 2,
+                 qPrintable(QString("the point went to %1,%2")
+                                .arg(page_point_in_viewport(*v, page, before->point).x())
+                                .arg(page_point_in_viewport(*v, page, before->point).y())));
+        // And stays there once the images are drawn and the deferred work has run.
+        pump_events(200);
+        QVERIFY(distance(page_point_in_viewport(*v, page, before->point), pointer) <= 2);
+        QCOMPARE(v->page_hit(pointer, false)->page, page);
+        QCOMPARE(status_text(*v), QString("Page %1 of 120 | %2% | %3")
+                                      .arg(page + 1)
+                                      .arg(int(zoom * 100))
+                                      .arg(continuous ? "Continuous" : "Single"));
+    }
+
+    void no_fit_shows_a_horizontal_scroll_bar_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<QString>("mode");
+        for (const QSize window : {QSize(980, 680), QSize(1200, 900), QSize(1333, 777), QSize(1900, 1100)})
+            for (int rotation : {0, 90})
+                for (bool continuous : {true, false})
+                    for (const char *mode : {"fit_width", "fit_page"})
+                        QTest::addRow("%dx%d, %d, %s, %s", window.width(), window.height(), rotation,
+                                      continuous ? "continuous" : "single page", mode)
+                            << window << rotation << continuous << QString(mode);
+    }
+    // The fit left 80 pixels where the placeholder and the column take 96.
+    void no_fit_shows_a_horizontal_scroll_bar()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, rotation);
+        QFETCH(bool, continuous);
+        QFETCH(QString, mode);
+        auto v = open_viewer(pdf3, window);
+        if (!continuous)
+            v->toggle_view_mode();
+        v->rotation = rotation;
+        if (mode == "fit_width")
+            v->fit_width();
+        else
+            v->fit_page();
         pump_events(150);
-        // First the jump to the remembered page, last the remembered pixel offset.
-        QVERIFY(values.size() >= 2);
-        QCOMPARE(values.first(), std::max(v->page_widgets[page]->y() - 20, 0));
-        QCOMPARE(values.last(), 3000);
-        QCOMPARE(bar->value(), 3000);
+        QCOMPARE(v->scroll_area->horizontalScrollBar()->maximum(), 0);
+        if (!continuous && mode == "fit_page")
+            QCOMPARE(v->scroll_area->verticalScrollBar()->maximum(), 0);
+        // Nor after the window is made smaller and the fit made again.
+        v->resize(window - QSize(37, 23));
+        pump_events(400);
+        QCOMPARE(v->scroll_area->horizontalScrollBar()->maximum(), 0);
+        if (!continuous && mode == "fit_page")
+            QCOMPARE(v->scroll_area->verticalScrollBar()->maximum(), 0);
     }
 
     void wheel_step_in_single_page_mode_has_no_follow_ups()

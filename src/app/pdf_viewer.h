@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -80,6 +81,9 @@ public:
     // Positions in page_widgets of the placeholders the last visible update left
     // with an image, so the next one drops what left the band without a walk.
     QList<qsizetype> imaged_positions;
+    // The scroll value a move to current_page left: while the column stays
+    // there, that page stays current even when another is nearer the centre.
+    std::optional<int> held_scroll_value;
     PixmapCache pixmap_cache{MAX_PIXMAP_CACHE, MAX_PIXMAP_CACHE_BYTES};
     QString search_text;
     QMap<int, QVector<QRectF>> search_matches;
@@ -210,7 +214,8 @@ public:
     void fit_width();
     void fit_page();
     void rotate_page();
-    void zoom_by_wheel(int wheel_delta);
+    // The page point under the pointer (the viewport's centre without one) stays under it.
+    void zoom_by_wheel(int wheel_delta, std::optional<QPoint> pointer = std::nullopt);
     void go_to_page(int page_index);
     void previous_page();
     void next_page();

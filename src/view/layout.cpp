@@ -21,6 +21,16 @@
 namespace {
 // Placeholders this far above and below the viewport get their images.
 constexpr int RENDER_BAND_MARGIN = 900;
+
+// The viewport a fit is made for: as it is with the vertical scroll bar shown.
+// The bar comes and goes with the column's height, which the fit itself
+// changes; a fit made while it was hidden would overflow once it appears.
+QSize fit_viewport(const QAbstractScrollArea &area)
+{
+    QSize size = area.maximumViewportSize();
+    size.rwidth() -= area.verticalScrollBar()->sizeHint().width();
+    return size;
+}
 } // namespace
 
 double PDFViewer::page_scale(int page_index)
@@ -28,7 +38,7 @@ double PDFViewer::page_scale(int page_index)
     if (!doc)
         return zoom;
     return compute_page_scale(doc->page_rect(page_index), rotation, zoom_mode_from_name(zoom_mode), zoom,
-                              scroll_area->viewport()->size());
+                              fit_viewport(*scroll_area));
 }
 
 QSize PDFViewer::page_pixel_size(int page_index)
@@ -159,12 +169,12 @@ bool PDFViewer::reuse_placeholders()
 }
 
 // The layout places new placeholders only through posted layout requests
-// (the container's, then the scroll area's); deliver them now so positions
-// and the scroll range are real when we read them.
+// (a resized placeholder's own, the container's, then the scroll area's);
+// deliver them now so positions and the scroll range are real when we read them.
 void PDFViewer::settle_document_layout()
 {
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int level = 0; level < 3; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 // Queued repaint requests of thousands of placeholders are sorted by the
@@ -226,7 +236,12 @@ void PDFViewer::scroll_to_page(int page_index)
     settle_document_layout();
     for (PageWidget *widget : page_widgets) {
         if (widget->page_index == page_index) {
-            scroll_area->verticalScrollBar()->setValue(std::max(widget->y() - 20, 0));
+            QScrollBar *bar = scroll_area->verticalScrollBar();
+            bar->setValue(std::max(widget->y() - 20, 0));
+            // The page scrolled to is the current one, even where another ends
+            // up nearer the centre (small pages, the end of the column).
+            if (page_index == current_page)
+                held_scroll_value = bar->value();
             schedule_visible_update();
             return;
         }
@@ -297,7 +312,10 @@ void PDFViewer::update_visible_pages()
         if (widget->rendered_key)
             imaged_positions.append(position);
     }
-    if (continuous_mode && closest_page != current_page) {
+    // Until the reader scrolls away from where a move left the column.
+    if (held_scroll_value && *held_scroll_value != s)
+        held_scroll_value.reset();
+    if (continuous_mode && !held_scroll_value && closest_page != current_page) {
         current_page = closest_page;
         update_page_controls();
     }

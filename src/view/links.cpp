@@ -122,6 +122,7 @@ void PDFViewer::scroll_to_page_point(int page_index, QPointF point)
         const int x = static_cast<int>(in_container.x());
         if (x < h->value() || x > h->value() + scroll_area->viewport()->width())
             h->setValue(std::max(x - TARGET_TOP_GAP, 0));
+        held_scroll_value = scroll_area->verticalScrollBar()->value();
         schedule_visible_update();
         return;
     }

@@ -11,10 +11,11 @@ void PDFViewer::go_to_page(int page_index)
     if (!doc)
         return;
     current_page = std::clamp(page_index, 0, std::max(page_count - 1, 0));
-    if (continuous_mode)
-        scroll_to_page(current_page);
-    else
+    if (!continuous_mode)
         refresh_view();
+    // Shown from its top in both modes: in single-page mode the offset the
+    // last page was left at means nothing on another page.
+    scroll_to_page(current_page);
     update_page_controls();
 }
 

@@ -14,8 +14,9 @@ double compute_page_scale(const mupdf::PageRect &rect, int rotation, ZoomMode zo
     const double page_h = quarter_turned(rotation) ? rect.width : rect.height;
     if (!(page_w > 0) || !(page_h > 0))
         return zoom;
-    const double avail_w = std::max(viewport.width() - 80, 250);
-    const double avail_h = std::max(viewport.height() - 80, 250);
+    constexpr int around = PLACEHOLDER_MARGINS + COLUMN_MARGINS;
+    const double avail_w = std::max(viewport.width() - around, MIN_FIT_AVAILABLE);
+    const double avail_h = std::max(viewport.height() - around, MIN_FIT_AVAILABLE);
     switch (zoom_mode) {
     case ZoomMode::fit_width:
         return std::max(avail_w / page_w, MIN_FIT_SCALE);

@@ -7,6 +7,12 @@
 #include "view/zoom_mode.h"
 
 inline constexpr double MIN_FIT_SCALE = 0.15;
+inline constexpr int MIN_FIT_AVAILABLE = 250;
+// What the layout adds around a page image, on both sides together: the
+// placeholder's margins (12 each) and the column's (36 each). A fit that left
+// less would overflow the viewport and bring up a scroll bar.
+inline constexpr int PLACEHOLDER_MARGINS = 24;
+inline constexpr int COLUMN_MARGINS = 72;
 // Above this many pixels a page is rendered at the largest scale that fits.
 inline constexpr double MAX_RENDER_PIXELS = 50'000'000.0;
 

@@ -21,7 +21,7 @@ bool PDFScrollArea::viewportEvent(QEvent *event)
         auto *wheel = static_cast<QWheelEvent *>(event);
         const int dy = wheel->angleDelta().y();
         if ((wheel->modifiers() & Qt::ControlModifier) && has_doc && dy != 0) {
-            viewer.run<&PDFViewer::zoom_by_wheel>(dy);
+            viewer.run<&PDFViewer::zoom_by_wheel>(dy, std::optional<QPoint>(wheel->position().toPoint()));
             event->accept();
             return true;
         }

@@ -3,37 +3,85 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 #include "app/pdf_viewer.h"
+#include "view/page_mapping.h"
+#include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/zoom_mode.h"
 #include "view/zoom_steps.h"
+
+namespace {
+
+QPoint viewport_centre(const PDFViewer &v)
+{
+    const QWidget *viewport = v.scroll_area->viewport();
+    return QPoint(viewport->width() / 2, viewport->height() / 2);
+}
+
+// Rebuilds the view at the new zoom or rotation and scrolls both ways so that
+// the page point that was at viewport_pos is there again: the old pixel offset
+// means another place in a column scaled differently. The scroll range may
+// not allow it near the ends.
+void rebuild_keeping_point(PDFViewer &v, QPoint viewport_pos, const std::function<void()> &change)
+{
+    QScrollBar *vertical = v.scroll_area->verticalScrollBar();
+    QScrollBar *horizontal = v.scroll_area->horizontalScrollBar();
+    const std::optional<PageHit> hit = v.page_hit(viewport_pos, true);
+    const bool held = v.held_scroll_value == vertical->value();
+    change();
+    v.rebuild_page_column();
+    v.settle_document_layout();
+    if (hit) {
+        for (PageWidget *widget : std::as_const(v.page_widgets)) {
+            if (widget->page_index != hit->page)
+                continue;
+            const QPointF there =
+                page_to_view(v.doc->page_rect(hit->page), v.rotation, v.page_placement(widget), hit->point);
+            horizontal->setValue(static_cast<int>(std::lround(there.x() - viewport_pos.x())));
+            vertical->setValue(static_cast<int>(std::lround(there.y() - viewport_pos.y())));
+            break;
+        }
+    }
+    // A zoom is no scroll of the reader's: a page held by a move stays held.
+    if (held)
+        v.held_scroll_value = vertical->value();
+    QTimer::singleShot(v.continuous_mode ? 40 : 10, &v, [&v] { v.run<&PDFViewer::update_visible_pages>(); });
+    v.update_page_controls();
+}
+
+} // namespace
 
 void PDFViewer::zoom_in()
 {
     if (!doc)
         return;
-    // Manual first, so the step starts from the stored zoom rather than a fitted scale.
-    zoom_mode = zoom_mode_name(ZoomMode::manual);
-    zoom = zoom_step_in(page_scale(current_page));
-    refresh_view();
+    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+        // Manual first, so the step starts from the stored zoom rather than a fitted scale.
+        zoom_mode = zoom_mode_name(ZoomMode::manual);
+        zoom = zoom_step_in(page_scale(current_page));
+    });
 }
 
 void PDFViewer::zoom_out()
 {
     if (!doc)
         return;
-    zoom_mode = zoom_mode_name(ZoomMode::manual);
-    zoom = zoom_step_out(page_scale(current_page));
-    refresh_view();
+    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+        zoom_mode = zoom_mode_name(ZoomMode::manual);
+        zoom = zoom_step_out(page_scale(current_page));
+    });
 }
 
 void PDFViewer::reset_zoom()
 {
     if (!doc)
         return;
-    zoom_mode = zoom_mode_name(ZoomMode::manual);
-    zoom = RESET_ZOOM;
-    refresh_view();
+    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+        zoom_mode = zoom_mode_name(ZoomMode::manual);
+        zoom = RESET_ZOOM;
+    });
 }
 
 void PDFViewer::fit_width()
@@ -56,26 +104,17 @@ void PDFViewer::rotate_page()
 {
     if (!doc)
         return;
-    rotation = next_rotation(rotation);
-    refresh_view();
+    rebuild_keeping_point(*this, viewport_centre(*this), [this] { rotation = next_rotation(rotation); });
 }
 
-void PDFViewer::zoom_by_wheel(int wheel_delta)
+void PDFViewer::zoom_by_wheel(int wheel_delta, std::optional<QPoint> pointer)
 {
     if (!doc)
         return;
-    const int remembered_page = current_page;
-    const int remembered_offset = scroll_area->verticalScrollBar()->value();
-    zoom_mode = zoom_mode_name(ZoomMode::manual);
-    zoom = wheel_zoom(page_scale(current_page), wheel_delta);
-    refresh_view();
-    if (continuous_mode) {
-        QTimer::singleShot(WHEEL_GO_TO_PAGE_DELAY_MS, this,
-                           [this, remembered_page] { run<&PDFViewer::go_to_page>(remembered_page); });
-        QTimer::singleShot(WHEEL_RESTORE_SCROLL_DELAY_MS, this, [this, remembered_offset] {
-            run_command(false, [&] { scroll_area->verticalScrollBar()->setValue(remembered_offset); });
-        });
-    }
+    rebuild_keeping_point(*this, pointer.value_or(viewport_centre(*this)), [this, wheel_delta] {
+        zoom_mode = zoom_mode_name(ZoomMode::manual);
+        zoom = wheel_zoom(page_scale(current_page), wheel_delta);
+    });
 }
 
 void PDFViewer::resizeEvent(QResizeEvent *event)

@@ -10,9 +10,6 @@ inline constexpr double MAX_ZOOM = 6.0;
 inline constexpr double RESET_ZOOM = 1.0;
 inline constexpr int ROTATION_STEP = 90;
 inline constexpr int RESIZE_REFIT_DELAY_MS = 180;
-// The wheel's follow-ups run after refresh_view's own 0 ms scroll and 40 ms update.
-inline constexpr int WHEEL_GO_TO_PAGE_DELAY_MS = 0;
-inline constexpr int WHEEL_RESTORE_SCROLL_DELAY_MS = 40;
 
 inline double zoom_step_in(double scale) { return std::min(scale * ZOOM_STEP, MAX_ZOOM); }
 inline double zoom_step_out(double scale) { return std::max(scale / ZOOM_STEP, MIN_ZOOM); }

@@ -4,7 +4,8 @@
 // thumbnail keeps, and the resident memory after opening (each size in a fresh
 // process).
 //   QT_QPA_PLATFORM=offscreen ./bench_thumbnails [runs [pages...]]
-// A size written dNNN is a document of NNN dense text pages; the default is
+// A size written dNNN is a document of NNN dense text pages, mNNN one of
+// portrait and landscape pages in turn; the default is
 // 500 2000 5000 d2000.
 //   QT_QPA_PLATFORM=offscreen ./bench_thumbnails --rss pages   (one open, prints VmRSS)
 #include <QApplication>
@@ -143,11 +144,18 @@ int main(int argc, char **argv)
     std::vector<int> sizes; // of the uniform documents, for the memory figures
     for (const QString &w : wanted) {
         const bool dense = w.startsWith('d');
-        const int pages = (dense ? w.mid(1) : w).toInt();
-        const QString path = dir.filePath(QString("%1%2.pdf").arg(dense ? "dense" : "doc").arg(pages));
-        write_pdf(path, dense ? dense_pages(pages) : uniform_pages(pages));
-        docs.push_back({QString(dense ? "dense" : "uniform"), path, pages});
-        if (!dense)
+        // mNNN: portrait and landscape pages in turn, rows of two heights.
+        const bool mixed = w.startsWith('m');
+        const int pages = (dense || mixed ? w.mid(1) : w).toInt();
+        const char *kind = dense ? "dense" : mixed ? "mixed" : "uniform";
+        const QString path = dir.filePath(QString("%1%2.pdf").arg(kind).arg(pages));
+        std::vector<FixturePage> made = dense ? dense_pages(pages) : uniform_pages(pages);
+        if (mixed)
+            for (size_t i = 1; i < made.size(); i += 2)
+                std::swap(made[i].width, made[i].height);
+        write_pdf(path, made);
+        docs.push_back({QString(kind), path, pages});
+        if (!dense && !mixed)
             sizes.push_back(pages);
     }
 

@@ -216,6 +216,74 @@ private slots:
         QVERIFY(!v->thumbnail_list->isHidden());
     }
 
+    // Rows share one height, taken from a single sample row: on pages of
+    // mixed shapes a portrait thumbnail overlapped the next row and the
+    // numbers drifted from their pictures. Each row must be at least as tall
+    // as the list would make it on its own, and a document of one page size
+    // keeps the spacing it had.
+    void every_row_is_as_tall_as_its_thumbnail_data()
+    {
+        QTest::addColumn<QString>("shapes"); // P portrait, L landscape, repeated to 44 pages
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("uniform");
+        QTest::newRow("portrait first") << "PLLPPLP" << 0 << false;
+        QTest::newRow("landscape first") << "LPPLLPL" << 0 << false;
+        QTest::newRow("landscape first, 4 workers") << "LPPLLPL" << 4 << false;
+        QTest::newRow("tall page last") << "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLP" << 0 << false;
+        QTest::newRow("one page size") << "P" << 0 << true;
+    }
+    void every_row_is_as_tall_as_its_thumbnail()
+    {
+        QFETCH(QString, shapes);
+        QFETCH(int, workers);
+        QFETCH(bool, uniform);
+        std::vector<FixturePage> pages = uniform_pages(44);
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (shapes[int(i) % shapes.size()] == QLatin1Char('L'))
+                std::swap(pages[i].width, pages[i].height);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("shapes.pdf");
+        write_pdf(path, pages);
+
+        auto v = open_viewer();
+        v->thumbnail_workers = workers;
+        v->open_pdf(path);
+        pump_events(50);
+        QListWidget *list = v->thumbnail_list;
+        QCOMPARE(list->count(), 44);
+        auto row_heights = [list] {
+            list->doItemsLayout();
+            QList<int> heights;
+            for (int i = 0; i < list->count(); ++i)
+                heights << list->visualRect(list->model()->index(i, 0)).height();
+            return heights;
+        };
+        const QList<int> shown = row_heights();
+        // What each row takes when measured on its own.
+        list->setUniformItemSizes(false);
+        const QList<int> own = row_heights();
+        list->setUniformItemSizes(true);
+        QCOMPARE(row_heights(), shown); // the list stays as it was
+        int tallest = 0;
+        for (int h : own)
+            tallest = std::max(tallest, h);
+        for (int i = 0; i < list->count(); ++i) {
+            const int icon_height = icon_size(list->item(i)).height();
+            QVERIFY2(shown[i] >= own[i] && shown[i] > icon_height,
+                     qPrintable(QString("row %1 (%2) is %3 high, its thumbnail %4 and the row on its own %5")
+                                    .arg(i + 1).arg(shapes[i % shapes.size()]).arg(shown[i]).arg(icon_height)
+                                    .arg(own[i])));
+            // Not looser than the tallest row needs: the spacing stays as it was.
+            QCOMPARE(shown[i], tallest);
+        }
+        if (uniform)
+            QCOMPARE(shown, own);
+        // The rows follow one another without overlapping.
+        for (int i = 1; i < list->count(); ++i)
+            QVERIFY(list->visualRect(list->model()->index(i, 0)).top() >=
+                    list->visualRect(list->model()->index(i - 1, 0)).bottom());
+    }
+
     void thumbnails_keep_their_width_and_ignore_the_view()
     {
         auto v = open_viewer();

@@ -28,6 +28,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/render_guard.h"
+#include "view/thumbnail_list_widget.h"
 
 PDFViewer::PDFViewer()
 {
@@ -135,11 +136,12 @@ void PDFViewer::build_ui()
     main_layout->addWidget(top_bar);
 
     splitter = new QSplitter(Qt::Horizontal);
-    thumbnail_list = new QListWidget;
+    thumbnail_list = new ThumbnailListWidget;
     thumbnail_list->setMinimumWidth(150);
     thumbnail_list->setMaximumWidth(240);
     thumbnail_list->setIconSize(QSize(90, 126));
-    // Every row has the same icon box; without this each added thumbnail re-measures all rows.
+    // Every row has the same height, the tallest thumbnail's; without this
+    // each added thumbnail re-measures all rows.
     thumbnail_list->setUniformItemSizes(true);
     connect(thumbnail_list, &QListWidget::currentRowChanged, this,
             [this](int row) { run<&PDFViewer::thumbnail_clicked>(row); });

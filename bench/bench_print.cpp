@@ -91,11 +91,7 @@ Figures measure(const QString &pdf, const QString &out, int dpi, int sheets, boo
     for (int i = 0; i < sheets; ++i) {
         QElapsedTimer b;
         b.start();
-        fz_page *pg = fz_load_page(bare.ctx, bare.doc, i % fz_count_pages(bare.ctx, bare.doc));
-        fz_pixmap *pix = fz_new_pixmap_from_page(bare.ctx, pg, fz_scale(float(scale), float(scale)),
-                                                 fz_device_rgb(bare.ctx), 0);
-        fz_drop_pixmap(bare.ctx, pix);
-        fz_drop_page(bare.ctx, pg);
+        bare_render(bare, i % fz_count_pages(bare.ctx, bare.doc), scale);
         bare_runs.push_back(b.nsecsElapsed() / 1e6);
     }
     f.bare_ms = median(bare_runs);

@@ -77,13 +77,8 @@ double bare_open_and_render(const QString &path, int page, double scale)
     QElapsedTimer t;
     t.start();
     BareDocument bare(path);
-    fz_page *pg = fz_load_page(bare.ctx, bare.doc, page);
-    fz_pixmap *pix = fz_new_pixmap_from_page(bare.ctx, pg, fz_scale(float(scale), float(scale)),
-                                             fz_device_rgb(bare.ctx), 0);
-    const double ms = t.nsecsElapsed() / 1e6;
-    fz_drop_pixmap(bare.ctx, pix);
-    fz_drop_page(bare.ctx, pg);
-    return ms;
+    bare_render(bare, page, scale);
+    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -92,12 +87,7 @@ int main(int argc, char **argv)
 {
     isolate_home();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {500, 2000, 5000};
+    const auto [runs, sizes] = bench_args(argc, argv, 5, {500, 2000, 5000});
     QTemporaryDir dir;
 
     std::printf("%-6s %10s %10s %15s %12s %15s %10s\n", "pages", "open ms", "reload ms", "reload-wait ms",

@@ -12,6 +12,7 @@ extern "C" {
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,32 @@ struct BareDocument {
     BareDocument(const BareDocument &) = delete;
     BareDocument &operator=(const BareDocument &) = delete;
 };
+
+// One page loaded and drawn unrotated at scale by MuPDF alone: the floor a
+// benchmark's ratio is taken against.
+inline void bare_render(BareDocument &bare, int page, double scale)
+{
+    fz_page *pg = fz_load_page(bare.ctx, bare.doc, page);
+    fz_pixmap *pix =
+        fz_new_pixmap_from_page(bare.ctx, pg, fz_scale(float(scale), float(scale)), fz_device_rgb(bare.ctx), 0);
+    fz_drop_pixmap(bare.ctx, pix);
+    fz_drop_page(bare.ctx, pg);
+}
+
+// "[runs [pages...]]" as the benchmarks take them.
+struct BenchArgs {
+    int runs;
+    std::vector<int> sizes;
+};
+inline BenchArgs bench_args(int argc, char **argv, int default_runs, std::vector<int> default_sizes)
+{
+    BenchArgs args{argc > 1 ? std::max(1, atoi(argv[1])) : default_runs, {}};
+    for (int i = 2; i < argc; ++i)
+        args.sizes.push_back(atoi(argv[i]));
+    if (args.sizes.empty())
+        args.sizes = std::move(default_sizes);
+    return args;
+}
 
 // A field of /proc/self/status (such as "VmRSS:") in KiB, or -1.
 inline long rss_kib(const char *field)

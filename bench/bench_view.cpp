@@ -68,16 +68,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--open-rss")
         return open_rss(atoi(argv[2]));
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const auto [runs, sizes] = bench_args(argc, argv, 3, {500, 2000, 5000});
     QTemporaryDir dir;
 
     std::printf("%-6s %12s %12s %15s %15s %14s %12s %13s\n", "pages", "open_pdf ms", "refresh ms",
                 "vis upd+rnd ms", "RSS opened MiB", "RSS paged MiB", "growth MiB", "RSS peak MiB");
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {500, 2000, 5000};
     for (int pages : sizes) {
         const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
         write_pdf(path, uniform_pages(pages));

@@ -70,12 +70,7 @@ int main(int argc, char **argv)
 {
     isolate_home();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {2000, 5000};
+    const auto [runs, sizes] = bench_args(argc, argv, 5, {2000, 5000});
     QTemporaryDir dir;
 
     std::printf("median ms of %d runs; each command includes its layout, deletions and first visible update\n", runs);

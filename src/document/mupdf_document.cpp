@@ -337,7 +337,6 @@ void Document::close()
     links_.clear();
     texts_.clear();
     password_.clear();
-    page_objects_.reset();
     file_.reset(); // the descriptor closes with its last reader
     page_count_ = -1; // so later calls find the document closed instead of an empty cache
 }
@@ -384,7 +383,7 @@ int Document::authenticate(const QString &password)
 // object number, and it recurses once per level of the tree.
 void Document::install_page_map(std::shared_ptr<const std::vector<int>> objects) const
 {
-    if (page_map_)
+    if (page_objects_)
         return;
     fz_context *ctx = ctx_;
     pdf_document *pdf = pdf_specifics(ctx, live());
@@ -425,15 +424,14 @@ void Document::install_page_map(std::shared_ptr<const std::vector<int>> objects)
     pdf->rev_page_map = rev;
     pdf->fwd_page_map = fwd;
     pdf->page_map_nesting = 1;
-    page_map_ = true;
     page_objects_ = std::move(objects);
 }
 
 void Document::drop_page_map() const
 {
-    if (!page_map_ || !doc_)
+    if (!page_objects_ || !doc_)
         return;
-    page_map_ = false;
+    page_objects_.reset();
     if (pdf_document *pdf = pdf_specifics(ctx_, doc_))
         pdf_drop_page_tree(ctx_, pdf);
 }

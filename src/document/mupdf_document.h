@@ -169,7 +169,7 @@ public:
     bool pages_indexed() const
     {
         page_count();
-        return page_map_;
+        return page_objects_ != nullptr;
     }
 
     // Closes the MuPDF document now; later calls throw.
@@ -197,8 +197,8 @@ private:
     QString password_; // in memory only, for open_again
     mutable int page_count_ = -1;
     mutable int claimed_count_ = -1; // the tree's own count, when page_count_ is known
-    mutable bool page_map_ = false;  // MuPDF's page map is loaded and must be dropped
-    mutable std::shared_ptr<const std::vector<int>> page_objects_; // what the map was built from
+    // What MuPDF's page map was built from; set while the map is loaded and must be dropped.
+    mutable std::shared_ptr<const std::vector<int>> page_objects_;
     struct RectSlot {
         enum State : unsigned char { Unknown, Read, Unreadable, Defaulted } state = Unknown;
         PageRect rect;

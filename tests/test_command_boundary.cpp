@@ -37,13 +37,6 @@ class CommandBoundaryTest : public QObject {
     QTemporaryDir dir;
     QString pdf3, other;
 
-    std::unique_ptr<PDFViewer> viewer_with(const QString &path)
-    {
-        auto v = open_viewer(path);
-        forbid_hard_exit(*v);
-        return v;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -74,7 +67,7 @@ private slots:
     void failure_inside_a_command_is_reported_and_the_viewer_carries_on()
     {
         QFETCH(Trigger, trigger);
-        auto v = viewer_with(pdf3);
+        auto v = open_guarded_viewer(pdf3);
         // Pulled from under the viewer: every later call into the layer fails.
         v->doc->close();
         DialogWatcher watcher; // answers every dialog by closing it
@@ -106,7 +99,7 @@ private slots:
 
     void running_out_of_memory_is_reported_in_words()
     {
-        auto v = viewer_with(pdf3);
+        auto v = open_guarded_viewer(pdf3);
         DialogWatcher watcher;
         watcher.push(DialogWatcher::accept());
         v->run_command(false, [] { throw std::bad_alloc(); });
@@ -117,7 +110,7 @@ private slots:
 
     void commands_that_release_or_replace_the_document_are_ignored_while_busy()
     {
-        auto v = viewer_with(pdf3);
+        auto v = open_guarded_viewer(pdf3);
         const mupdf::Document *opened = v->doc.get();
         DialogWatcher watcher; // an Open or Print dialog would show up here
         v->search_box->setText("Page");

@@ -114,12 +114,6 @@ class DamagedFilesTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    static std::unique_ptr<PDFViewer> viewer()
-    {
-        auto v = open_viewer();
-        forbid_hard_exit(*v);
-        return v;
-    }
     static bool shows_image(const PageWidget *w) { return !w->label->pixmap().isNull(); }
 
 private slots:
@@ -141,7 +135,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         const QString path =
             write_file(dir.filePath(unique_job_token("damaged") + ".pdf"), bytes);
-        auto v = viewer();
+        auto v = open_guarded_viewer();
         v->thumbnail_render_budget = milliseconds(500);
         v->page_render_budget = milliseconds(1000);
         DialogWatcher watcher;
@@ -185,7 +179,7 @@ private slots:
     void undrawable_page_keeps_its_label_and_the_band_goes_on()
     {
         const QString path = write_file(dir.filePath("page4.pdf"), pdf_with_undrawable_page(10, 3));
-        auto v = viewer();
+        auto v = open_guarded_viewer();
         v->zoom = 0.15; // all ten pages inside the render band
         v->open_pdf(path);
         pump_events(150);
@@ -222,7 +216,7 @@ private slots:
     void page_slower_than_its_budget_counts_as_undrawable()
     {
         const QString path = write_file(dir.filePath("slow.pdf"), slow_page_pdf());
-        auto v = viewer();
+        auto v = open_guarded_viewer();
         v->page_render_budget = milliseconds(150);
         v->thumbnail_render_budget = milliseconds(100);
         v->open_pdf(path);
@@ -241,7 +235,7 @@ private slots:
     void a_page_tree_nested_a_hundred_thousand_deep_opens_and_the_window_answers()
     {
         const QString path = write_file(dir.filePath("deep.pdf"), pdf_with_nested_page_tree(100000));
-        auto v = viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(path);
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 1);
@@ -259,7 +253,7 @@ private slots:
     {
         const QString pdf3 = dir.filePath("three.pdf");
         write_pdf(pdf3, uniform_pages(3));
-        auto v = viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3); // a document open before, to show that nothing of either stays
         pump_events(50);
         // The file becomes unreadable while it is being opened, after the viewer took it over.
@@ -285,7 +279,7 @@ private slots:
         pump_events(100);
 
         // The same state as a fresh window whose open found no file.
-        auto fresh = viewer();
+        auto fresh = open_guarded_viewer();
         fresh->open_pdf(dir.filePath("missing.pdf"));
         QCOMPARE(watcher.seen.size(), reported + 1);
         for (PDFViewer *w : {v.get(), fresh.get()}) {

@@ -224,8 +224,7 @@ class DefaultAppTest : public QObject {
     // A viewer that takes itself for the Windows build, with the recording shell.
     static std::unique_ptr<PDFViewer> make_viewer(RecordingShell *shell)
     {
-        auto v = open_viewer(QString(), QSize(1000, 700));
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(QString(), QSize(1000, 700));
         v->windows_shell = shell;
         v->on_windows = true;
         return v;

@@ -100,8 +100,7 @@ private slots:
         const QString path = write_file(
             dir.filePath("loops.pdf"),
             tree_pdf("<< /Type /Pages /Kids [ << /Type /Pages /Kids [null] /Count 1 >> ] /Count 1 >>"));
-        auto v = open_viewer();
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer();
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         v->open_pdf(path);

@@ -185,8 +185,7 @@ private slots:
 
     void hovering_a_link_shows_its_target()
     {
-        auto v = open_viewer(manual_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(manual_pdf);
         const QString page_status = QStringLiteral("Page 1 of 5 | 114% | Continuous");
 
         hover(*v, entry_point(*v, "Chapter Three"));
@@ -226,8 +225,7 @@ private slots:
     // The window stays up and lands on page 3; valgrind sees no invalid read.
     void a_link_whose_target_makes_mupdf_repair_the_file_can_be_hovered_and_followed()
     {
-        auto v = open_viewer(write_file(dir.filePath("repairing-link.pdf"), pdf_with_repairing_link()));
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(write_file(dir.filePath("repairing-link.pdf"), pdf_with_repairing_link()));
         const QPoint on_link = page_point_in_viewport(*v, 0, QPointF(200, 792 - 650));
         hover(*v, on_link);
         QCOMPARE(cursor(*v), Qt::PointingHandCursor);
@@ -254,8 +252,7 @@ private slots:
     {
         QFETCH(int, rotation);
         QFETCH(bool, continuous);
-        auto v = open_viewer(manual_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(manual_pdf);
         v->continuous_mode = continuous;
         v->rotation = rotation;
         v->refresh_view();
@@ -301,8 +298,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, answer);
         QFETCH(QString, opened);
-        auto v = open_viewer(manual_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(manual_pdf);
         Opened recorder;
         recorder.attach(*v);
         DialogWatcher watcher;
@@ -330,8 +326,7 @@ private slots:
 
     void a_drag_that_starts_on_a_link_selects_instead_of_following()
     {
-        auto v = open_viewer(manual_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(manual_pdf);
         Opened recorder;
         recorder.attach(*v);
         drag_mouse(*v, entry_point(*v, "Chapter Three"), entry_point(*v, "Website"));

@@ -175,8 +175,7 @@ private slots:
         QFETCH(QString, how);
         const QString path = fixture(how + ".pdf", version_pages(30, 1));
         const QByteArray rebuilt = bytes_of(version_pages(31, 2));
-        auto v = open_viewer(path);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(path);
         // Someone else's file heads the recent files; the reload must not bring this one back up.
         v->recent_files.prepend(dir.filePath("elsewhere.pdf"));
         v->save_recent_files();
@@ -313,8 +312,7 @@ private slots:
         QFETCH(QString, broken);
         const QString path = fixture(broken + "-whole.pdf", version_pages(20, 1));
         const QByteArray whole = bytes_of(version_pages(20, 2));
-        auto v = open_viewer(path);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(path);
         v->go_to_page(5);
         pump_events(100);
         const qint64 shown = placeholder(*v, 5)->label->pixmap().cacheKey();

@@ -198,8 +198,7 @@ private slots:
 
     void drag_across_a_known_line_copies_exactly_its_text()
     {
-        auto v = open_viewer(text_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(text_pdf);
         v->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
         const QRectF hello = word_box(*v, 0, "Hello");
@@ -296,8 +295,7 @@ private slots:
 
     void what_keeps_and_what_clears_the_selection()
     {
-        auto v = open_viewer(text_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(text_pdf);
         auto select = [&] {
             v->select_all_on_page();
             QVERIFY(v->text_selection);
@@ -339,8 +337,7 @@ private slots:
 
     void keys_and_context_menu()
     {
-        auto v = open_viewer(text_pdf);
-        forbid_hard_exit(*v);
+        auto v = open_guarded_viewer(text_pdf);
         v->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
 

@@ -29,13 +29,6 @@ class SpineOpenTest : public QObject {
     QTemporaryDir dir;
     QString pdf3, pdf1, locked, damaged, folder_pdf, empty_named;
 
-    static std::unique_ptr<PDFViewer> make_viewer()
-    {
-        auto v = open_viewer();
-        forbid_hard_exit(*v);
-        return v;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -53,7 +46,7 @@ private slots:
 
     void start_state_is_home_with_disabled_controls()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         QCOMPARE(v->windowTitle(), QString("ToviraPDF"));
         QCOMPARE(status_text(*v), QString("Ready"));
         QVERIFY(!v->print_button->isEnabled());
@@ -71,7 +64,7 @@ private slots:
 
     void top_bar_holds_its_controls_in_order()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         // Class, object name, text (placeholder of the search box), tooltip, fixed width; spacing rows give only a width.
         struct Row {
             const char *kind;
@@ -138,7 +131,7 @@ private slots:
 
     void open_shows_pages_status_and_title()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3);
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 3);
@@ -177,7 +170,7 @@ private slots:
         QFile txt(dir.filePath("notes.txt"));
         QVERIFY(txt.open(QIODevice::WriteOnly));
         txt.close();
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
@@ -191,7 +184,7 @@ private slots:
 
     void error_dialog_shows_markup_as_plain_text()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         DialogWatcher w;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         Qt::TextFormat format = Qt::AutoText;
@@ -218,7 +211,7 @@ private slots:
     void unreadable_files_fail_after_release()
     {
         QFETCH(QString, path);
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
@@ -240,7 +233,7 @@ private slots:
 
     void password_paths()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         {
             DialogWatcher w;
             w.push(DialogWatcher::reject());
@@ -296,7 +289,7 @@ private slots:
         body += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         f.write(body);
         f.close();
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         v->open_pdf(path);
@@ -319,7 +312,7 @@ private slots:
     {
         QFETCH(QByteArray, claimed);
         const QString path = write_file(dir.filePath("claims.pdf"), pdf_with_page_count(1, claimed));
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         DialogWatcher w;
         v->open_pdf(path);
         pump_events(80);
@@ -335,7 +328,7 @@ private slots:
 
     void close_file_returns_home_and_reports()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->close_current_file();
         QCOMPARE(status_text(*v), QString("No PDF is currently open."));
         v->open_pdf(pdf3);
@@ -351,7 +344,7 @@ private slots:
 
     void view_settings_carry_over_and_page_restarts()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3);
         v->zoom = 2.0;
         v->rotation = 90;
@@ -368,7 +361,7 @@ private slots:
 
     void drop_opens_first_pdf_only()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(dir.filePath("notes.txt")), QUrl("https://example.invalid/a.pdf"),
                       QUrl::fromLocalFile(pdf1), QUrl::fromLocalFile(pdf3)});
@@ -408,7 +401,7 @@ private slots:
 
     void destroying_the_window_with_the_page_box_focused_does_not_crash()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf3);
         v->activateWindow();
         v->page_spin->setFocus();
@@ -420,7 +413,7 @@ private slots:
 
     void closing_the_window_during_an_open_is_deferred()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         int exits = 0;
         v->terminate_process = [&] { ++exits; };
         v->hard_exit_delay_ms = 30;

@@ -83,13 +83,6 @@ class ThemeTest : public QObject {
     QTemporaryDir dir;
     QString pdf;
 
-    static std::unique_ptr<PDFViewer> make_viewer()
-    {
-        auto v = open_viewer();
-        forbid_hard_exit(*v);
-        return v;
-    }
-
     static void settle() { pump_events(30); }
 
 private slots:
@@ -136,7 +129,7 @@ private slots:
 
     void midnight_is_dark_checked_alone_and_darkens_the_slim_handles()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         QStringList menu_entries = v->theme_actions.keys();
         QStringList names = theme_names();
         menu_entries.sort();
@@ -167,7 +160,7 @@ private slots:
 
     void system_looks_exactly_like_light_but_checks_system()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme("Light");
         const QString light_sheet = v->styleSheet();
         const QString light_bars = v->scroll_area->styleSheet();
@@ -191,7 +184,7 @@ private slots:
     void names_outside_the_nine_give_light()
     {
         QFETCH(QString, requested);
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme("Midnight");
         v->set_theme(requested);
         QCOMPARE(v->theme_name, QString("Light"));
@@ -213,7 +206,7 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme(from);
         v->toggle_dark_mode();
         QCOMPARE(v->theme_name, to);
@@ -223,7 +216,7 @@ private slots:
 
     void each_entry_selects_its_theme_and_stays_checked_when_chosen_again()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         int toggles = 0;
         for (QAction *action : std::as_const(v->theme_actions))
             connect(action, &QAction::toggled, v.get(), [&toggles] { ++toggles; });
@@ -251,7 +244,7 @@ private slots:
 
     void theming_before_the_menus_and_widgets_exist_skips_them()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme("Light");
         const auto actions = std::exchange(v->theme_actions, {});
         PDFScrollArea *area = std::exchange(v->scroll_area, nullptr);
@@ -282,7 +275,7 @@ private slots:
 
     void page_area_bars_are_slim_without_menu_and_sidebar_bars_keep_theirs()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf);
         settle();
         for (const QString &name : theme_names()) {
@@ -308,7 +301,7 @@ private slots:
 
     void right_click_opens_a_menu_on_sidebar_bars_only()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf);
         v->thumbnail_list->show();
         settle();
@@ -333,7 +326,7 @@ private slots:
 
     void dark_window_renders_from_its_palette()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf);
         v->thumbnail_list->show();
         settle();
@@ -386,7 +379,7 @@ private slots:
     {
         // Regression: the window-wide label background drew boxes behind the card's texts.
         QFETCH(QString, theme);
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme(theme);
         settle();
         auto *title = v->findChild<QLabel *>("HomeTitle");
@@ -403,7 +396,7 @@ private slots:
     void check_boxes_show_both_states()
     {
         // Regression: an unchecked box drew no indicator at all on a group box.
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->set_theme("Dark");
         auto *group = new QGroupBox("Options", v->document_container);
         auto *layout = new QVBoxLayout(group);
@@ -432,7 +425,7 @@ private slots:
 
     void validation_label_is_red_on_pink_in_every_theme()
     {
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         PrintOptionsDialog dialog(v.get(), 5, 0);
         QLabel *label = dialog.validation_label;
         label->setText(QStringLiteral("Invalid page range. Use numbers like 1-3, 5."));
@@ -466,7 +459,7 @@ private slots:
         QFETCH(QString, command);
         const QString long_pdf = dir.filePath("forty.pdf");
         write_pdf(long_pdf, uniform_pages(40));
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         QVERIFY(QTest::qWaitForWindowExposed(v.get()));
         v->open_pdf(long_pdf);
         settle();
@@ -505,7 +498,7 @@ private slots:
         // Placeholder labels take their look from one rule of the window's sheet.
         // The reference is built the way placeholders used to be: the same frame,
         // layout and label, the label carrying the look as its own sheet.
-        auto v = make_viewer();
+        auto v = open_guarded_viewer();
         v->open_pdf(pdf);
         settle();
         const QSize size(180, 230);

@@ -41,6 +41,13 @@ void forbid_hard_exit(PDFViewer &viewer)
     viewer.terminate_process = [] { QFAIL("the hard exit must not run inside a test"); };
 }
 
+std::unique_ptr<PDFViewer> open_guarded_viewer(const QString &path, QSize size)
+{
+    auto v = open_viewer(path, size);
+    forbid_hard_exit(*v);
+    return v;
+}
+
 QList<QImage> thumbnail_row_images(const QListWidget &list)
 {
     QList<QImage> images;

@@ -26,6 +26,9 @@ std::unique_ptr<PDFViewer> open_viewer(const QString &path = QString(), QSize si
 // For tests that never close the window: a hard exit fails the running test.
 void forbid_hard_exit(PDFViewer &viewer);
 
+// open_viewer for such a test: the window whose hard exit fails the test.
+std::unique_ptr<PDFViewer> open_guarded_viewer(const QString &path = QString(), QSize size = QSize(1200, 900));
+
 // Each sidebar row's picture as RGB888, at the size its icon was made (a
 // null image for a row without one).
 QList<QImage> thumbnail_row_images(const QListWidget &list);

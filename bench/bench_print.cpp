@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "print/print_scale.h"
 #include "view/page_geometry.h"

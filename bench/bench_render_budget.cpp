@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bench_support.h"
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "raw_pdf.h"
 

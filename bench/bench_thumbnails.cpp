@@ -29,8 +29,8 @@
 #include "bench_support.h"
 #include "fixtures.h"
 #include "harness.h"
-#if __has_include("view/thumbnail_icon.h")
-#include "view/thumbnail_icon.h"
+#if __has_include("pdf/thumbnail_icon.h")
+#include "pdf/thumbnail_icon.h"
 #define HAVE_COMPACT_THUMBNAILS 1
 #endif
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "jpx_pdf.h"
-#include "view/thumbnail_icon.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/thumbnail_icon.h"
+#include "pdf/thumbnail_pool.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "jbig2_pdf.h"
 #include "raw_pdf.h"
-#include "view/render_guard.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_pool.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "raw_pdf.h"
-#include "view/thumbnail_image.h"
+#include "pdf/thumbnail_image.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "view/page_geometry.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/thumbnail_image.h"
+#include "pdf/thumbnail_image.h"
 #include "colours.h"
 #include "viewer_fixture.h"
 

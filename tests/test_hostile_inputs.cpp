@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "hostile_input.h"

@@ -14,9 +14,9 @@
 
 #include <QFile>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
-#include "harness.h"
+#include "layer_main.h"
 #include "raw_pdf.h"
 
 namespace {
@@ -500,5 +500,5 @@ private slots:
     }
 };
 
-TOVIRA_TEST_MAIN(MupdfLayerTest)
+TOVIRA_LAYER_TEST_MAIN(MupdfLayerTest)
 #include "test_mupdf_layer.moc"

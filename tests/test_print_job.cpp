@@ -26,7 +26,7 @@ extern "C" {
 }
 
 #include "app/pdf_viewer.h"
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "print/print_options_dialog.h"

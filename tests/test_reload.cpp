@@ -23,7 +23,7 @@
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/thumbnail_image.h"
+#include "pdf/thumbnail_image.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "harness.h"
 #include "jbig2_pdf.h"
 #include "view/page_widget.h"
-#include "view/render_guard.h"
-#include "view/thumbnail_image.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_image.h"
+#include "pdf/thumbnail_pool.h"
 #include "viewer_fixture.h"
 
 using namespace std::chrono_literals;

@@ -16,7 +16,7 @@
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/pixmap_cache.h"
-#include "view/thumbnail_image.h"
+#include "pdf/thumbnail_image.h"
 #include "viewer_fixture.h"
 
 class SpineViewTest : public QObject {

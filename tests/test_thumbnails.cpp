@@ -22,8 +22,8 @@
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/thumbnail_image.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/thumbnail_image.h"
+#include "pdf/thumbnail_pool.h"
 #include "viewer_fixture.h"
 
 namespace {

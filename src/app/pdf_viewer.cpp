@@ -27,7 +27,7 @@
 #include "app/top_bar_table.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/render_guard.h"
+#include "pdf/render_guard.h"
 #include "view/thumbnail_list_widget.h"
 
 PDFViewer::PDFViewer()

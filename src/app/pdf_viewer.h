@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/app_constants.h"
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "document/reload_schedule.h"
 #include "view/page_mapping.h"
 #include "view/page_pointer.h"

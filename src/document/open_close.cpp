@@ -18,8 +18,8 @@
 
 #include "app/pdf_viewer.h"
 #include "view/page_widget.h"
-#include "view/render_guard.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_pool.h"
 
 namespace {
 

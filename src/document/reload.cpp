@@ -22,11 +22,11 @@
 #include <algorithm>
 
 #include "app/pdf_viewer.h"
-#include "document/whole_file.h"
+#include "pdf/whole_file.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/render_guard.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_pool.h"
 
 namespace {
 

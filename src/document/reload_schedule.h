@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "document/shared_file.h"
+#include "pdf/shared_file.h"
 
 class ReloadSchedule {
 public:

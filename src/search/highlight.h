@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QRectF>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 inline const QColor MATCH_FILL{255, 230, 0, 90};
 inline const QColor CURRENT_MATCH_FILL{255, 150, 0, 120};

@@ -16,7 +16,7 @@
 #include "view/page_geometry.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
-#include "view/render_guard.h"
+#include "pdf/render_guard.h"
 
 namespace {
 // Placeholders this far above and below the viewport get their images.

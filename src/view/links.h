@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "document/page_content.h"
+#include "pdf/page_content.h"
 
 // The link under a point of the page; of overlapping ones the last listed, drawn on top.
 std::optional<int> link_at(const std::vector<mupdf::PageLink> &links, QPointF point);

@@ -3,7 +3,8 @@
 #include <QSize>
 #include <QString>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
+#include "pdf/render_scale.h"
 #include "view/zoom_mode.h"
 
 inline constexpr double MIN_FIT_SCALE = 0.15;
@@ -13,8 +14,6 @@ inline constexpr int MIN_FIT_AVAILABLE = 250;
 // less would overflow the viewport and bring up a scroll bar.
 inline constexpr int PLACEHOLDER_MARGINS = 24;
 inline constexpr int COLUMN_MARGINS = 72;
-// Above this many pixels a page is rendered at the largest scale that fits.
-inline constexpr double MAX_RENDER_PIXELS = 50'000'000.0;
 
 // Scale of a page for the zoom mode and viewport; a page of zero width or
 // height falls back to the manual zoom instead of dividing by zero.
@@ -23,8 +22,3 @@ double compute_page_scale(const mupdf::PageRect &rect, int rotation, ZoomMode zo
 
 // Placeholder size: rotated rectangle times scale, truncated, each side at least 1.
 QSize compute_page_pixel_size(const mupdf::PageRect &rect, int rotation, double scale);
-
-// The scale actually rendered: the requested one, or the largest smaller one
-// at which MuPDF's image of the page stays within max_pixels (width x height).
-// The view, the thumbnails and printing each bound their images with it.
-double bounded_render_scale(const mupdf::PageRect &rect, double scale, double max_pixels = MAX_RENDER_PIXELS);

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 // A page image in its label: its top-left corner and logical pixels per point.
 struct PagePlacement {

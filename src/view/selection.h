@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/page_content.h"
+#include "pdf/page_content.h"
 
 // Translucent, so the text stays readable under it.
 inline const QColor SELECTION_FILL{30, 110, 230, 80};

@@ -4,9 +4,9 @@
 
 #include "app/long_loop.h"
 #include "app/pdf_viewer.h"
-#include "view/render_guard.h"
-#include "view/thumbnail_image.h"
-#include "view/thumbnail_pool.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_image.h"
+#include "pdf/thumbnail_pool.h"
 
 #include <chrono>
 #include <exception>

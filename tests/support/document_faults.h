@@ -1,7 +1,7 @@
 #pragma once
 // Makes the MuPDF layer fail on purpose, through MuPDF's own error path, so that
 // tests reach the callers' failure handling. Only the test support library has it.
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace mupdf {
 

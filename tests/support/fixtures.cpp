@@ -10,7 +10,7 @@ extern "C" {
 
 #include <stdexcept>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <set>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 #include "document/recent_files_codec.h"
 #include "fixtures.h"
 #include "print/page_range.h"

@@ -1,8 +1,8 @@
-#include "view/thumbnail_image.h"
+#include "pdf/thumbnail_image.h"
 
 #include <exception>
 
-#include "view/page_geometry.h"
+#include "pdf/render_scale.h"
 
 QImage render_thumbnail(const mupdf::Document &doc, int page_index, const mupdf::RenderLimits &limits,
                         double pixel_ratio)

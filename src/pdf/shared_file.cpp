@@ -1,4 +1,4 @@
-#include "document/shared_file.h"
+#include "pdf/shared_file.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -12,7 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace mupdf {
 

@@ -1,4 +1,4 @@
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -10,10 +10,10 @@ extern "C" {
 #include <mutex>
 #include <string>
 
-#include "document/mupdf_detail.h"
-#include "document/render_watchdog.h"
+#include "pdf/detail.h"
+#include "pdf/render_watchdog.h"
 
-#include "document/page_tree.h"
+#include "pdf/page_tree.h"
 
 namespace mupdf {
 

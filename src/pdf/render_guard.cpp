@@ -1,4 +1,4 @@
-#include "view/render_guard.h"
+#include "pdf/render_guard.h"
 
 #include <algorithm>
 #include <atomic>

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "document/mupdf_document.h"
-#include "view/thumbnail_icon.h"
+#include "pdf/document.h"
+#include "pdf/thumbnail_icon.h"
 
 // Workers for a pass (0 renders on the GUI thread): configured when given,
 // otherwise TOVIRA_THUMBNAIL_WORKERS when set, otherwise the cores, at most 8.

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/page_content.h"
-#include "document/shared_file.h"
+#include "pdf/page_content.h"
+#include "pdf/shared_file.h"
 
 struct fz_context;
 struct fz_document;

@@ -1,7 +1,7 @@
 #pragma once
 // The watchdog behind RenderLimits: one thread for the process that raises a
 // render's abort flag once its budget is spent or its caller's cancel flag is set.
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace mupdf {
 

@@ -1,4 +1,4 @@
-#include "view/thumbnail_icon.h"
+#include "pdf/thumbnail_icon.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

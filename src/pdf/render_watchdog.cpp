@@ -1,4 +1,4 @@
-#include "document/render_watchdog.h"
+#include "pdf/render_watchdog.h"
 
 #include <atomic>
 #include <condition_variable>

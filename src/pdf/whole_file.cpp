@@ -1,4 +1,4 @@
-#include "document/whole_file.h"
+#include "pdf/whole_file.h"
 
 #include <unistd.h>
 

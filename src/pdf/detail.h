@@ -8,7 +8,7 @@ extern "C" {
 
 #include <memory>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace mupdf::detail {
 

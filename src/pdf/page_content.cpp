@@ -1,8 +1,8 @@
 // Links and text of a page, read through MuPDF and kept per page.
 #include <cmath>
 
-#include "document/mupdf_detail.h"
-#include "document/mupdf_document.h"
+#include "pdf/detail.h"
+#include "pdf/document.h"
 
 namespace mupdf {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 // Threads that were given up on while inside MuPDF and are still running,
 // process-wide: the render guards' and the thumbnail workers'.

@@ -1,4 +1,4 @@
-#include "view/thumbnail_pool.h"
+#include "pdf/thumbnail_pool.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -15,8 +15,8 @@
 #include <malloc.h>
 #endif
 
-#include "view/render_guard.h"
-#include "view/thumbnail_image.h"
+#include "pdf/render_guard.h"
+#include "pdf/thumbnail_image.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "document/mupdf_document.h"
-#include "view/thumbnail_icon.h"
+#include "pdf/document.h"
+#include "pdf/thumbnail_icon.h"
 
 inline constexpr double THUMBNAIL_WIDTH = 90.0;
 // Above this many pages the generation shows a progress dialog.

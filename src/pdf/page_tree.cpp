@@ -1,4 +1,4 @@
-#include "document/page_tree.h"
+#include "pdf/page_tree.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -9,7 +9,7 @@ extern "C" {
 #include <unordered_set>
 #include <vector>
 
-#include "document/mupdf_document.h"
+#include "pdf/document.h"
 
 namespace mupdf {
 

@@ -13,54 +13,32 @@
 #include "document/document_info_format.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "raw_pdf.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 using Info = QMap<QByteArray, QString>;
 
-// A hand-written PDF with the given Info entries (UTF-16 text strings), padded
-// with a comment to exactly `size` bytes so the size line is known.
+// Pages of 300 x 400 points with the given Info entries (UTF-16 text strings),
+// padded by an object nothing refers to so that the file is exactly size bytes
+// long and its size line known.
 QByteArray pdf_with_info(const Info &info, int pages, int size)
 {
-    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(3 + i) + " 0 R ";
-    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
-    for (int i = 0; i < pages; ++i)
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
-    QByteArray info_dict = "<<";
-    for (auto it = info.cbegin(); it != info.cend(); ++it) {
-        QByteArray hex = "FEFF";
-        for (QChar ch : it.value())
-            hex += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
-        info_dict += " /" + it.key() + " <" + hex + ">";
-    }
-    info_dict += " >>";
-    const int info_number = int(objects.size()) + 1;
-    if (!info.isEmpty())
-        objects.append(info_dict);
-
-    auto build = [&](int padding) {
-        QByteArray out = "%PDF-1.7\n%" + QByteArray(padding, 'x') + "\n";
-        QList<int> offsets;
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets.append(int(out.size()));
-            out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    RawPdf pdf = raw_pages(pages);
+    if (!info.isEmpty()) {
+        QByteArray dict = "<<";
+        for (auto it = info.cbegin(); it != info.cend(); ++it) {
+            QByteArray hex = "FEFF";
+            for (QChar ch : it.value())
+                hex += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
+            dict += " /" + it.key() + " <" + hex + ">";
         }
-        const int xref = int(out.size());
-        out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (int offset : offsets)
-            out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R";
-        if (!info.isEmpty())
-            out += " /Info " + QByteArray::number(info_number) + " 0 R";
-        out += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-        return out;
-    };
-    const QByteArray bare = build(0);
-    return build(size - int(bare.size()));
+        pdf.info = pdf.add(dict + " >>");
+    }
+    const int padding = pdf.add("()");
+    pdf.set(padding, "(" + QByteArray(size - int(pdf.bytes().size()), 'x') + ")");
+    return pdf.bytes();
 }
 
 } // namespace

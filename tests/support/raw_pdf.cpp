@@ -37,8 +37,10 @@ QByteArray RawPdf::bytes() const
         else
             out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     }
-    out += "trailer\n<< /Size " + QByteArray::number(objects_.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref + xref_offset_error) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects_.size() + 1) + " /Root 1 0 R";
+    if (info)
+        out += " /Info " + QByteArray::number(info) + " 0 R";
+    out += " >>\nstartxref\n" + QByteArray::number(xref + xref_offset_error) + "\n%%EOF\n";
     return out;
 }
 
@@ -61,6 +63,16 @@ QByteArray pdf_with_repairing_link()
     pdf.add("<< /Type /Annot /Subtype /Link /Rect [100 600 300 700] /A << /S /Named /N /LastPage >> >>");
     pdf.add("[0 0 612 792]");
     pdf.redirect(7, 1);
+    return pdf.bytes();
+}
+
+QByteArray pdf_whose_page_is_its_parents_parent()
+{
+    RawPdf pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 300 400] >>");
+    pdf.add("<< /Type /Pages /Parent 3 0 R /Kids [3 0 R] /Count 1 >>");
     return pdf.bytes();
 }
 
@@ -232,15 +244,18 @@ QByteArray slow_page_pdf(int fills)
     return b.pdf.bytes();
 }
 
-QByteArray pdf_with_page_count(int pages, const QByteArray &claimed)
+RawPdf raw_pages(int pages, const QByteArray &claimed)
 {
     RawPdf pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
         kids += QByteArray::number(3 + i) + " 0 R ";
-    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + claimed + " >>");
+    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " +
+            (claimed.isEmpty() ? QByteArray::number(pages) : claimed) + " >>");
     for (int i = 0; i < pages; ++i)
         pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
-    return pdf.bytes();
+    return pdf;
 }
+
+QByteArray pdf_with_page_count(int pages, const QByteArray &claimed) { return raw_pages(pages, claimed).bytes(); }

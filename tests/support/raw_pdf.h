@@ -23,6 +23,8 @@ public:
     void redirect(int n, int m) { redirected_.emplace_back(n, m); }
     // startxref points this many bytes past the real table (0: correct).
     int xref_offset_error = 0;
+    // The object the trailer names as /Info (0: none).
+    int info = 0;
     QByteArray bytes() const;
 
 private:
@@ -68,6 +70,14 @@ QByteArray pdf_with_repairing_link();
 // One page of 300 x 400 points under a chain of depth nested page-tree nodes.
 QByteArray pdf_with_nested_page_tree(int depth);
 
-// A catalog (1), a page tree root (2) claiming `claimed` pages, and `pages`
-// real pages (3, 4, ...) of 300 x 400 points listed in it.
+// A catalog (1), a page tree root (2) claiming `claimed` pages (none given:
+// as many as it holds), and `pages` real pages (3, 4, ...) of 300 x 400 points
+// listed in it; more objects can be added after them.
+RawPdf raw_pages(int pages, const QByteArray &claimed = QByteArray());
+// The same file as bytes.
 QByteArray pdf_with_page_count(int pages, const QByteArray &claimed);
+
+// One page whose /Parent is a node whose /Parent is the page again: MuPDF
+// finds the loop when it looks for the page's inherited resources, so the
+// page is listed and measured but never loads.
+QByteArray pdf_whose_page_is_its_parents_parent();

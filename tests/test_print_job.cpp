@@ -27,6 +27,7 @@ extern "C" {
 
 #include "app/pdf_viewer.h"
 #include "pdf/document.h"
+#include "colours.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "print/print_options_dialog.h"
@@ -92,19 +93,13 @@ std::vector<Sheet> take_sheets(const QString &path)
     return sheets;
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance = 28)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Bounding box of the pixels close to a colour (empty when none).
+// Bounding box of the pixels close to a colour, through a printer's colour shifts (empty when none).
 QRect colour_box(const QImage &image, const QColor &colour)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (near(QColor(image.pixel(x, y)), colour))
+            if (near(QColor(image.pixel(x, y)), colour, 28))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
 }
@@ -196,17 +191,6 @@ PlacedImage largest_image_on_first_sheet(const QString &path)
     }
     fz_drop_context(ctx);
     return out;
-}
-
-// Bounding box of the dark (ink) pixels.
-QRect ink_box(const QImage &image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 100)
-                box = box.united(QRect(x, y, 1, 1));
-    return box;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include "pdf/document.h"
+#include "document_faults.h"
 #include "fixtures.h"
 #include "layer_main.h"
 #include "raw_pdf.h"
@@ -36,6 +37,8 @@ class MupdfLayerTest : public QObject {
     QTemporaryDir dir;
 
 private slots:
+    void initTestCase() { document_faults::install(); }
+
     void failures_carry_mupdf_message()
     {
         try {
@@ -240,7 +243,8 @@ private slots:
         QFETCH(QList<double>, widths);
         auto d = mupdf::Document::open_bytes(bytes);
         QCOMPARE(d->page_count(), widths.size());
-        QCOMPARE(d->pages_indexed(), indexed);
+        d->page_count();
+        QCOMPARE(document_faults::page_map_loaded(), indexed);
         for (int i = 0; i < widths.size(); ++i) {
             QCOMPARE(d->page_rect(i).width, widths[i]);
             if (!d->page_rect_is_default(i)) {
@@ -263,7 +267,8 @@ private slots:
              "<< /Type /Page /Parent 2 0 R >>"});
         const QList<QSizeF> expected = {{300, 200}, {200, 300}, {250, 150}};
         auto d = mupdf::Document::open_bytes(bytes);
-        QVERIFY(d->pages_indexed());
+        d->page_count();
+        QVERIFY(document_faults::page_map_loaded());
         for (int i = 0; i < expected.size(); ++i) {
             const mupdf::PageRect r = d->page_rect(i);
             QCOMPARE(QSizeF(r.width, r.height), expected[i]);
@@ -427,7 +432,8 @@ private slots:
         const QString path = write_file(dir.filePath("same-size.pdf"), three);
         auto d = mupdf::Document::open(path);
         QCOMPARE(d->page_count(), 3);
-        QVERIFY(d->pages_indexed());
+        d->page_count();
+        QVERIFY(document_faults::page_map_loaded());
         const mupdf::Document::Source source = d->source();
         const auto was = source.file->identity();
         {
@@ -460,7 +466,8 @@ private slots:
     {
         auto d = mupdf::Document::open_bytes(pdf_with_repairing_link());
         QCOMPARE(d->page_count(), 3);
-        QVERIFY(d->pages_indexed());
+        d->page_count();
+        QVERIFY(document_faults::page_map_loaded());
         const std::vector<mupdf::PageLink> &links = d->links(0);
         QCOMPARE(links.size(), size_t(1));
         QCOMPARE(links[0].uri, QString("#page=3"));
@@ -483,7 +490,8 @@ private slots:
     {
         auto d = mupdf::Document::open_bytes(pdf_with_nested_page_tree(100000));
         QCOMPARE(d->page_count(), 1);
-        QVERIFY(d->pages_indexed());
+        d->page_count();
+        QVERIFY(document_faults::page_map_loaded());
         QVERIFY(d->page_rect_is_default(0));
         QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, d->render(0, 0.1, 0));
     }

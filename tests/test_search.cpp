@@ -59,8 +59,11 @@ class SearchTest : public QObject {
     }
 
 private slots:
+    void cleanup() { document_faults::fail_page(-1); }
+
     void initTestCase()
     {
+        document_faults::install();
         // alpha: twice on page 1, once on page 3; gamma once; beta once.
         words_pdf = dir.filePath("words.pdf");
         write_pdf(words_pdf, {page_of({"alpha beta", "filler", "alpha"}), page_of({"gamma"}),
@@ -313,13 +316,13 @@ private slots:
         search_for(*v, "Page");
         QCOMPARE(v->search_count_label->text(), QString("40"));
 
-        mupdf::DocumentFaults::fail_search_on(*v->doc, failing_page);
+        document_faults::fail_page(failing_page);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         search_for(*v, "page");
         QCOMPARE(w.seen.size(), size_t(1));
         QCOMPARE(w.seen[0].title, QString("Search failed"));
-        QCOMPARE(w.seen[0].text, QString("Search could not be completed.\n\nDetails: injected search failure"));
+        QCOMPARE(w.seen[0].text, QString("Search could not be completed.\n\nDetails: injected page failure"));
         QCOMPARE(v->search_text, QString("page"));
         QCOMPARE(v->search_flat.size(), failing_page);
         QCOMPARE(v->search_matches.size(), failing_page);
@@ -339,7 +342,7 @@ private slots:
     void next_after_failure_makes_the_first_current()
     {
         auto v = open_viewer(pages_pdf(40));
-        mupdf::DocumentFaults::fail_search_on(*v->doc, 12);
+        document_faults::fail_page(12);
         DialogWatcher w;
         w.push(DialogWatcher::accept());
         search_for(*v, "Page");

@@ -11,6 +11,7 @@ extern "C" {
 #include <string>
 
 #include "pdf/detail.h"
+#include "pdf/opener.h"
 #include "pdf/render_watchdog.h"
 
 #include "pdf/page_tree.h"
@@ -140,7 +141,7 @@ fz_document *open_document(fz_context *ctx, const std::shared_ptr<const SharedFi
     fz_try(ctx)
     {
         stream = open_shared_stream(ctx, file);
-        doc = fz_open_document_with_stream(ctx, magic, stream);
+        doc = opener()(ctx, magic, stream);
     }
     fz_always(ctx) fz_drop_stream(ctx, stream); // the document keeps its own reference
     fz_catch(ctx) throw_caught(ctx);
@@ -315,7 +316,7 @@ std::unique_ptr<Document> Document::open_bytes(const QByteArray &bytes)
     {
         buffer = fz_new_buffer_from_copied_data(ctx, data, size);
         stream = fz_open_buffer(ctx, buffer);
-        doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+        doc = opener()(ctx, "application/pdf", stream);
     }
     fz_always(ctx)
     {
@@ -700,18 +701,12 @@ std::vector<QRectF> Document::search(int page_index, const QString &needle) cons
     // When the buffer fills up there may be more matches: search again with room to spare.
     std::vector<fz_quad> quads(64);
     int found = 0;
-    const int injected = page_index == failing_search_page_;
     fz_var(found);
     fz_var(cneedle);
     for (;;) {
         fz_quad *buf = quads.data();
         const int cap = static_cast<int>(quads.size());
-        fz_try(ctx)
-        {
-            if (injected)
-                fz_throw(ctx, FZ_ERROR_GENERIC, "injected search failure");
-            found = fz_search_page(ctx, p, cneedle, nullptr, buf, cap);
-        }
+        fz_try(ctx) found = fz_search_page(ctx, p, cneedle, nullptr, buf, cap);
         fz_catch(ctx) throw_caught(ctx);
         if (found < cap)
             break;

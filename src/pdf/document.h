@@ -164,22 +164,11 @@ public:
     // A metadata entry such as "info:Title"; no value when the entry is missing.
     std::optional<QString> metadata(const char *key) const;
 
-    // Whether pages are found through MuPDF's page map (a regular page tree)
-    // rather than by walking the tree for each page.
-    bool pages_indexed() const
-    {
-        page_count();
-        return page_objects_ != nullptr;
-    }
-
     // Closes the MuPDF document now; later calls throw.
     void close();
     bool is_closed() const { return doc_ == nullptr; }
 
 private:
-    // Defined only in the test support library: makes calls fail on purpose.
-    friend struct DocumentFaults;
-
     Document(fz_context *ctx, fz_document *doc, std::shared_ptr<const SharedFile> file);
     fz_document *live() const;
     QImage render_loaded(int page_index, const std::function<double(fz_page *)> &scale_of, int rotation,
@@ -210,7 +199,6 @@ private:
     mutable std::vector<RectSlot> rects_;
     mutable std::unordered_map<int, std::vector<PageLink>> links_;
     mutable std::list<std::pair<int, std::shared_ptr<const PageText>>> texts_; // most recent first
-    int failing_search_page_ = -1; // set through DocumentFaults only
 };
 
 } // namespace mupdf

@@ -1,13 +1,18 @@
 #pragma once
-// Makes the MuPDF layer fail on purpose, through MuPDF's own error path, so that
-// tests reach the callers' failure handling. Only the test support library has it.
-#include "pdf/document.h"
+// Wraps the layer's opener for the process context, so that tests can make
+// pages fail through MuPDF's own error path and look at what the layer did to
+// a document. Documents opened there afterwards are ordinary PDFs whose armed
+// page throws when its contents are run (searched, rendered or read for text).
+// Worker contexts keep MuPDF's own opener, so thumbnails are unaffected.
+namespace document_faults {
 
-namespace mupdf {
+// Installs the wrapping opener (once; later calls do nothing).
+void install();
+// From now on running the contents of this page fails with
+// "injected page failure" (-1: no page fails).
+void fail_page(int page_index);
+// Whether MuPDF's page map of the PDF last opened on the process context is
+// loaded (the document must still be open).
+bool page_map_loaded();
 
-struct DocumentFaults {
-    // From now on the search of this page fails (-1: none).
-    static void fail_search_on(Document &doc, int page_index);
-};
-
-} // namespace mupdf
+} // namespace document_faults

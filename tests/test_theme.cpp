@@ -8,12 +8,16 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,6 +58,78 @@ int count_pixels(const QImage &image, const QColor &colour, QRect area = QRect()
             if (image.pixelColor(x, y) == colour)
                 ++n;
     return n;
+}
+
+// A scroll bar that shows the test the style option it paints itself from.
+class ProbeBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    using QScrollBar::initStyleOption;
+};
+
+struct HandleColours {
+    QString normal, hovered;
+};
+
+// The handle a scroll bar paints inside host, where host's own sheet and those
+// of its parents apply: at rest, and as the bar paints itself with the pointer
+// over the handle.
+HandleColours painted_handle(QWidget *host, Qt::Orientation orientation = Qt::Vertical)
+{
+    ProbeBar probe(orientation, host);
+    probe.setRange(0, 100);
+    probe.setPageStep(25);
+    probe.resize(orientation == Qt::Vertical ? QSize(12, 240) : QSize(240, 12));
+    probe.ensurePolished();
+    QStyleOptionSlider option;
+    probe.initStyleOption(&option);
+    const QPoint handle =
+        probe.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &probe).center();
+    HandleColours out;
+    out.normal = probe.grab().toImage().pixelColor(handle).name();
+    QImage hovered(probe.size(), QImage::Format_ARGB32_Premultiplied);
+    hovered.fill(Qt::transparent);
+    {
+        QPainter painter(&hovered);
+        option.state |= QStyle::State_MouseOver;
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_ScrollBarSlider;
+        probe.style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &probe);
+    }
+    out.hovered = hovered.pixelColor(handle).name();
+    return out;
+}
+
+// The bars the slim sheet is for: the page area's two and the sidebar's.
+std::vector<QScrollBar *> slim_bars(const PDFViewer &v)
+{
+    return {v.scroll_area->verticalScrollBar(), v.scroll_area->horizontalScrollBar(),
+            v.thumbnail_list->verticalScrollBar()};
+}
+
+QString status_bar_colour(PDFViewer &v)
+{
+    QStatusBar *bar = v.statusBar();
+    return bar->grab().toImage().pixelColor(bar->width() / 2, bar->height() - 3).name();
+}
+
+// All the window shows: its rendering, and the slim handles at rest and under
+// the pointer (the home screen shows no bar).
+struct Look {
+    QImage window;
+    QStringList handles;
+    bool operator==(const Look &) const = default;
+};
+
+Look look_of(PDFViewer &v)
+{
+    pump_events(30);
+    Look look{v.grab().toImage(), {}};
+    for (QScrollBar *bar : slim_bars(v)) {
+        const HandleColours handle = painted_handle(bar, bar->orientation());
+        look.handles << handle.normal << handle.hovered;
+    }
+    return look;
 }
 
 // What Qt says while it takes a style sheet: a sheet it cannot parse is
@@ -109,19 +185,27 @@ private slots:
             QVERIFY2(!unfilled.match(sheet).hasMatch(), qPrintable(unfilled.match(sheet).captured()));
             // Qt drops a whole sheet it cannot parse (a stray or missing brace), saying so once.
             QCOMPARE(complaints_about(sheet), QStringList());
-            QVERIFY(sheet.contains(palette.colour(Role::bg)));
+            // What every widget under the sheet takes from it, as Qt parsed it.
+            QWidget probe;
+            probe.setStyleSheet(sheet);
+            probe.ensurePolished();
+            QCOMPARE(probe.palette().color(QPalette::Window).name(), palette.colour(Role::bg));
+            QCOMPARE(probe.palette().color(QPalette::WindowText).name(), palette.colour(Role::text));
+            QCOMPARE(probe.font().families(), QStringList({"Segoe UI Variable", "Segoe UI", "Arial", "sans-serif"}));
+            QCOMPARE(probe.font().pointSizeF(), 10.0);
         }
-        const QString light = build_app_stylesheet(palette_for("Light"));
-        QVERIFY(light.contains(R"(font-family: "Segoe UI Variable", "Segoe UI", Arial, sans-serif;)"));
 
         for (bool dark : {false, true}) {
             const QString style = build_premium_scrollbar_style(dark);
             QCOMPARE(complaints_about(style), QStringList());
             QVERIFY(!unfilled.match(style).hasMatch());
-            QCOMPARE(style.contains(DARK_HANDLE), dark);
-            QCOMPARE(style.contains(DARK_HANDLE_HOVER), dark);
-            QCOMPARE(style.contains(LIGHT_HANDLE), !dark);
-            QCOMPARE(style.contains(LIGHT_HANDLE_HOVER), !dark);
+            QWidget host;
+            host.setStyleSheet(style);
+            for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+                const HandleColours handle = painted_handle(&host, orientation);
+                QCOMPARE(handle.normal, dark ? DARK_HANDLE : LIGHT_HANDLE);
+                QCOMPARE(handle.hovered, dark ? DARK_HANDLE_HOVER : LIGHT_HANDLE_HOVER);
+            }
         }
     }
 
@@ -142,32 +226,33 @@ private slots:
         QCOMPARE(v->theme_name, QString("Midnight"));
         QVERIFY(v->dark_mode);
         QCOMPARE(checked_entries(*v), QStringList{"Midnight"});
-        QCOMPARE(v->styleSheet(), build_app_stylesheet(palette_for("Midnight")));
+        // The sheet is the window's: nothing outside it is restyled.
         QVERIFY(qApp->styleSheet().isEmpty());
-        for (QWidget *w : {static_cast<QWidget *>(v->scroll_area), static_cast<QWidget *>(v->scroll_area->verticalScrollBar()),
-                           static_cast<QWidget *>(v->scroll_area->horizontalScrollBar()),
-                           static_cast<QWidget *>(v->thumbnail_list)}) {
-            QVERIFY(w->styleSheet().contains(DARK_HANDLE));
-            QVERIFY(w->styleSheet().contains(DARK_HANDLE_HOVER));
-            QVERIFY(!w->styleSheet().contains(LIGHT_HANDLE));
+        QCOMPARE(status_bar_colour(*v), palette_for("Midnight").colour(Role::surface));
+        for (QScrollBar *bar : slim_bars(*v)) {
+            const HandleColours handle = painted_handle(bar, bar->orientation());
+            QCOMPARE(handle.normal, DARK_HANDLE);
+            QCOMPARE(handle.hovered, DARK_HANDLE_HOVER);
         }
 
         // And back to a light theme the handles are light again.
         v->set_theme("System");
-        QVERIFY(v->scroll_area->styleSheet().contains(LIGHT_HANDLE));
-        QVERIFY(!v->scroll_area->verticalScrollBar()->styleSheet().contains(DARK_HANDLE));
+        for (QScrollBar *bar : slim_bars(*v)) {
+            const HandleColours handle = painted_handle(bar, bar->orientation());
+            QCOMPARE(handle.normal, LIGHT_HANDLE);
+            QCOMPARE(handle.hovered, LIGHT_HANDLE_HOVER);
+        }
     }
 
     void system_looks_exactly_like_light_but_checks_system()
     {
         auto v = open_guarded_viewer();
         v->set_theme("Light");
-        const QString light_sheet = v->styleSheet();
-        const QString light_bars = v->scroll_area->styleSheet();
+        const Look light = look_of(*v);
         v->set_theme("Dark");
+        QVERIFY(look_of(*v) != light);
         v->set_theme("System");
-        QCOMPARE(v->styleSheet(), light_sheet);
-        QCOMPARE(v->scroll_area->styleSheet(), light_bars);
+        QVERIFY(look_of(*v) == light);
         QVERIFY(!v->dark_mode);
         QCOMPARE(checked_entries(*v), QStringList{"System"});
     }
@@ -185,13 +270,13 @@ private slots:
     {
         QFETCH(QString, requested);
         auto v = open_guarded_viewer();
+        const Look light = look_of(*v);
         v->set_theme("Midnight");
         v->set_theme(requested);
         QCOMPARE(v->theme_name, QString("Light"));
         QVERIFY(!v->dark_mode);
         QCOMPARE(checked_entries(*v), QStringList{"Light"});
-        QCOMPARE(v->styleSheet(), build_app_stylesheet(palette_for("Light")));
-        QVERIFY(v->scroll_area->styleSheet().contains(LIGHT_HANDLE));
+        QVERIFY(look_of(*v) == light);
     }
 
     void toggle_dark_mode_data()
@@ -251,18 +336,18 @@ private slots:
 
         v->set_theme("Dark");
         QCOMPARE(v->theme_name, QString("Dark"));
-        QVERIFY(v->thumbnail_list->styleSheet().contains(DARK_HANDLE));
-        QVERIFY(area->styleSheet().contains(LIGHT_HANDLE));
+        QCOMPARE(painted_handle(v->thumbnail_list).normal, DARK_HANDLE);
+        QCOMPARE(painted_handle(area).normal, LIGHT_HANDLE);
 
         v->scroll_area = area;
         QListWidget *list = std::exchange(v->thumbnail_list, nullptr);
         v->apply_premium_scrollbars();
-        QVERIFY(area->styleSheet().contains(DARK_HANDLE));
+        QCOMPARE(painted_handle(area).normal, DARK_HANDLE);
 
         v->scroll_area = nullptr;
         v->set_theme("Aqua");
         v->apply_premium_scrollbars();
-        QCOMPARE(v->styleSheet(), build_app_stylesheet(palette_for("Aqua")));
+        QCOMPARE(status_bar_colour(*v), palette_for("Aqua").colour(Role::surface));
 
         v->scroll_area = area;
         v->thumbnail_list = list;
@@ -324,13 +409,19 @@ private slots:
 
     // ---- real renderings ---------------------------------------------------
 
-    void dark_window_renders_from_its_palette()
+    void window_renders_from_its_palette_data()
     {
-        auto v = open_guarded_viewer();
-        v->open_pdf(pdf);
+        QTest::addColumn<QString>("theme");
+        for (const QString &name : theme_names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void window_renders_from_its_palette()
+    {
+        QFETCH(QString, theme);
+        auto v = open_guarded_viewer(pdf);
         v->thumbnail_list->show();
         settle();
-        v->set_theme("Dark");
+        v->set_theme(theme);
         {
             const QSignalBlocker quiet(v->thumbnail_list);
             if (v->thumbnail_list->count() == 0)
@@ -338,35 +429,46 @@ private slots:
             v->thumbnail_list->setCurrentRow(0);
         }
         settle();
+        const ThemePalette &palette = palette_for(theme);
+        auto role = [&palette](Role r) { return palette.colour(r); };
         const QImage window = v->grab().toImage();
+        auto shown = [&](QWidget *widget, QPoint at) { return window.pixelColor(widget->mapTo(v.get(), at)).name(); };
+
         QWidget *viewport = v->scroll_area->viewport();
-        const QPoint page_area = viewport->mapTo(v.get(), QPoint(viewport->width() - 24, viewport->height() - 12));
-        QCOMPARE(window.pixelColor(page_area).name(), QString("#1c1c1e"));
-        const QPoint status = v->statusBar()->mapTo(v.get(), QPoint(v->statusBar()->width() / 2, v->statusBar()->height() - 3));
-        QCOMPARE(window.pixelColor(status).name(), QString("#242426"));
+        QCOMPARE(shown(viewport, QPoint(viewport->width() - 24, viewport->height() - 12)), role(Role::bg));
+        QCOMPARE(shown(v->statusBar(), QPoint(v->statusBar()->width() / 2, v->statusBar()->height() - 3)),
+                 role(Role::surface));
+        auto *top_bar = v->findChild<QFrame *>(QStringLiteral("TopBar"));
+        QVERIFY(top_bar);
+        QCOMPARE(shown(top_bar, QPoint(2, 2)), role(Role::surface));
+        QCOMPARE(shown(top_bar, QPoint(2, top_bar->height() - 1)), role(Role::border));
+        QCOMPARE(shown(v->open_button, QPoint(4, v->open_button->height() / 2)), role(Role::panel));
+        QCOMPARE(shown(v->open_button, QPoint(0, v->open_button->height() / 2)), role(Role::border));
+        QCOMPARE(shown(v->search_box, QPoint(4, v->search_box->height() / 2)), role(Role::panel));
+        QCOMPARE(shown(v->thumbnail_list, QPoint(3, 3)), role(Role::sidebar));
 
         // Selected sidebar item: accent background with white text.
         const QRect item = v->thumbnail_list->visualItemRect(v->thumbnail_list->item(0));
         const QImage list = v->thumbnail_list->viewport()->grab().toImage();
-        QCOMPARE(list.pixelColor(item.left() + 6, item.center().y()).name(), QString("#0a84ff"));
+        QCOMPARE(list.pixelColor(item.left() + 6, item.center().y()).name(), role(Role::accent));
         QVERIFY(count_pixels(list, QColor("#ffffff"), item) > 0);
 
-        // The page area's vertical handle in the dark handle colour.
+        // The page area's vertical handle, slim and in the handle colour of a dark or light theme.
         QScrollBar *bar = v->scroll_area->verticalScrollBar();
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->width(), 8);
-        QVERIFY(count_pixels(bar->grab().toImage(), QColor(DARK_HANDLE)) > 0);
+        QVERIFY(count_pixels(bar->grab().toImage(), QColor(is_dark_theme(theme) ? DARK_HANDLE : LIGHT_HANDLE)) > 0);
 
         // A menu and a dialog parented to the window take the sheet too.
         QMenu menu(v.get());
         menu.addAction("First entry");
         menu.addAction("Second entry");
         const QImage menu_image = menu.grab().toImage();
-        QCOMPARE(menu_image.pixelColor(menu_image.width() - 8, menu_image.height() / 2).name(), QString("#2c2c2e"));
-        QCOMPARE(menu.palette().color(QPalette::Text).name(), QString("#f5f5f7"));
+        QCOMPARE(menu_image.pixelColor(menu_image.width() - 8, menu_image.height() / 2).name(), role(Role::panel));
+        QCOMPARE(menu.palette().color(QPalette::Text).name(), role(Role::text));
         QDialog dialog(v.get());
         dialog.resize(200, 100);
-        QCOMPARE(dialog.grab().toImage().pixelColor(100, 50).name(), QString("#1c1c1e"));
+        QCOMPARE(dialog.grab().toImage().pixelColor(100, 50).name(), role(Role::bg));
     }
 
     void home_card_labels_sit_on_the_card_colour_data()

@@ -25,6 +25,7 @@
 
 #include "app/paths.h"
 #include "app/top_bar_table.h"
+#include "view/outline_pane.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "pdf/render_guard.h"
@@ -146,6 +147,9 @@ void PDFViewer::build_ui()
     connect(thumbnail_list, &QListWidget::currentRowChanged, this,
             [this](int row) { run<&PDFViewer::thumbnail_clicked>(row); });
     splitter->addWidget(thumbnail_list);
+    outline_pane = new OutlinePane;
+    outline_pane->hide();
+    splitter->addWidget(outline_pane);
 
     scroll_area = new PDFScrollArea(*this);
     scroll_area->setWidgetResizable(true);
@@ -160,7 +164,7 @@ void PDFViewer::build_ui()
     document_layout->setSpacing(26);
     scroll_area->setWidget(document_container);
     splitter->addWidget(scroll_area);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(splitter->indexOf(scroll_area), 1);
     main_layout->addWidget(splitter, 1);
 
     setStatusBar(new QStatusBar);
@@ -174,6 +178,7 @@ void PDFViewer::build_ui()
     connect(resize_timer, &QTimer::timeout, this, [this] { run<&PDFViewer::refresh_view>(); });
 
     setup_page_interaction();
+    setup_outline_and_history();
 }
 
 void PDFViewer::set_document_ui_enabled(bool enabled)

@@ -21,6 +21,7 @@
 #include "app/app_constants.h"
 #include "pdf/document.h"
 #include "document/reload_schedule.h"
+#include "view/jump_history.h"
 #include "view/page_mapping.h"
 #include "view/page_pointer.h"
 #include "view/pixmap_cache.h"
@@ -46,6 +47,7 @@ class QVBoxLayout;
 class QWidget;
 class PageWidget;
 class PDFScrollArea;
+class OutlinePane;
 class SelectionOverlay;
 class QUrl;
 class RenderGuard;
@@ -275,15 +277,28 @@ public:
     void select_all_on_page();
     void paint_text_selection(QPainter &painter, const QRect &exposed);
 
-    // ---- pages for the night ------------------------------------------------
-    // Page images and thumbnails drawn with their lightness inverted, for the
-    // run, whatever document is open; printing never is.
-    bool pages_inverted = false;
-    QAction *invert_action = nullptr; // Ctrl+I and the page area's context menu
-    void set_pages_inverted(bool inverted);
-    // Runs the thumbnail pass again once no long operation is running, when
-    // the rows were drawn for the other setting.
-    void redraw_stale_thumbnails();
+    // ---- the outline and back and forward ---------------------------------
+    OutlinePane *outline_pane = nullptr;
+    // Whether the reader wants the pane: kept from one document to the next.
+    bool outline_wanted = false;
+    QAction *outline_action = nullptr;
+    QAction *back_action = nullptr;
+    QAction *forward_action = nullptr;
+    JumpHistory jump_history;
+    void setup_outline_and_history();
+    void toggle_outline();
+    void show_outline_if_wanted();
+    // The pane forgets the document and hides; shown again, it reads the one open then.
+    void drop_outline();
+    void follow_page_in_outline();
+    // Each jump command calls this first, with the place it is about to leave.
+    void record_jump();
+    ViewPlace current_place();
+    void go_to_place(const ViewPlace &place);
+    // A followed link's or an outline entry's target: a jump.
+    void go_to_destination(const mupdf::LinkDestination &dest);
+    void go_back();
+    void go_forward();
 
     // ---- printing --------------------------------------------------------
     void print_pdf();
@@ -367,9 +382,6 @@ private:
     bool reporting_failure_ = false;
     // The workers of a thumbnail pass in progress, so that a release stops them first.
     ThumbnailPool *thumbnail_pool_ = nullptr;
-    // Whether the last thumbnail pass drew inverted rows, and the retry of a redraw that waits for a long operation.
-    bool thumbnails_inverted_ = false;
-    QTimer *thumbnail_redraw_timer_ = nullptr;
     // The page area's render thread and its copy of the document it was made
     // for (see RenderGuard); a release lets it go.
     std::unique_ptr<RenderGuard> page_guard_;

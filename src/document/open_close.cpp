@@ -119,6 +119,7 @@ void PDFViewer::open_pdf(const QString &raw_path)
         set_document_ui_enabled(true);
         load_thumbnails();
         refresh_view();
+        show_outline_if_wanted();
 
         const QString name = QFileInfo(path).fileName();
         setWindowTitle(QStringLiteral("%1 - %2").arg(APP_NAME, name));
@@ -172,6 +173,9 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
     ignoring_failures([&] { reset_search_state(); });
     // A selection names places in this document's text.
     ignoring_failures([&] { reset_page_interaction(); });
+    ignoring_failures([&] { jump_history.clear(); });
+    // The pane reads the file through a document of its own: it goes with this one.
+    ignoring_failures([&] { drop_outline(); });
     ignoring_failures([&] {
         if (doc)
             doc->close();

@@ -215,6 +215,7 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
     }
     reset_search_state();
     reset_page_interaction();
+    drop_outline();
     doc->close();
     doc = std::move(fresh);
     mupdf::empty_store();
@@ -231,6 +232,7 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
         vertical->setValue(placeholder->y() + std::min(offset, placeholder->height()));
     horizontal->setValue(across);
     update_visible_pages();
+    show_outline_if_wanted();
     update_page_controls();
     // On screen now, before the search and the thumbnails, which may take a while to start.
     QApplication::processEvents();

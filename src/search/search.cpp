@@ -24,7 +24,10 @@ void step_match(PDFViewer &v, int delta)
         return;
     v.current_search_index = (((v.current_search_index + delta) % n) + n) % n;
     v.pixmap_cache.clear();
-    v.go_to_page(v.search_flat.at(v.current_search_index).first);
+    const int page = v.search_flat.at(v.current_search_index).first;
+    if (page != v.current_page)
+        v.record_jump();
+    v.go_to_page(page);
     v.update_search_count_label();
 }
 
@@ -83,6 +86,8 @@ void PDFViewer::run_search()
     pixmap_cache.clear();
     if (total > 0) {
         current_search_index = 0;
+        if (search_flat.first().first != current_page)
+            record_jump();
         go_to_page(search_flat.first().first);
         statusBar()->showMessage(
             QStringLiteral("Found %1 matches for \u201c%2\u201d.").arg(QString::number(total), query));

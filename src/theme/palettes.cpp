@@ -83,6 +83,13 @@ const StyleRule APP_RULES[] = {
     // instead of a sheet on every label: thousands of labels then share the
     // window's parsed sheet, and a theme change restyles nothing of their own.
     {"QFrame#PageFrame > QLabel", R"(background: #ffffff; color: #777777; border: 1px solid #e5e5ea; border-radius: 10px;)"},
+    // The outline pane sits beside the sidebar and takes its look.
+    {"QFrame#OutlinePane", R"(background: {sidebar}; border: none; border-right: 1px solid {border}; qproperty-greyedColour: {muted};)"},
+    {"QTreeWidget#OutlineTree", R"(background: {sidebar}; color: {text}; border: none; padding: 6px; outline: 0;)"},
+    {"QTreeWidget#OutlineTree::item", R"(padding: 4px 2px; border-radius: 6px;)"},
+    {"QTreeWidget#OutlineTree::item:hover", R"(background: {hover};)"},
+    {"QTreeWidget#OutlineTree::item:selected", R"(background: {accent}; color: white;)"},
+    {"QLabel#OutlineEmpty", R"(color: {muted}; background: transparent; padding: 18px 12px;)"},
 };
 
 // The page area and the sidebar carry this as their own sheet, which outranks

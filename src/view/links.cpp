@@ -82,9 +82,7 @@ void PDFViewer::follow_link(const mupdf::PageLink &link)
             statusBar()->showMessage(QStringLiteral("Link not followed: its target is not in this document."));
             return;
         }
-        go_to_page(dest.page);
-        if (dest.point)
-            scroll_to_page_point(dest.page, *dest.point);
+        go_to_destination(dest);
         return;
     }
     const std::optional<QUrl> url = openable_url(link.uri);
@@ -107,6 +105,16 @@ void PDFViewer::follow_link(const mupdf::PageLink &link)
         return;
     if (!open_url || !open_url(*url))
         statusBar()->showMessage(QStringLiteral("The link could not be opened."));
+}
+
+void PDFViewer::go_to_destination(const mupdf::LinkDestination &dest)
+{
+    if (!doc || dest.page < 0)
+        return;
+    record_jump();
+    go_to_page(dest.page);
+    if (dest.point)
+        scroll_to_page_point(dest.page, *dest.point);
 }
 
 void PDFViewer::scroll_to_page_point(int page_index, QPointF point)

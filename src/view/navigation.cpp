@@ -23,25 +23,40 @@ void PDFViewer::previous_page() { go_to_page(current_page - 1); }
 
 void PDFViewer::next_page() { go_to_page(current_page + 1); }
 
+// The jumps below leave a place to come back to; previous and next page do not.
 void PDFViewer::go_first_page()
 {
-    if (doc)
-        go_to_page(0);
+    if (!doc)
+        return;
+    record_jump();
+    go_to_page(0);
 }
 
 void PDFViewer::go_last_page()
 {
-    if (doc)
-        go_to_page(page_count - 1);
+    if (!doc)
+        return;
+    record_jump();
+    go_to_page(page_count - 1);
 }
 
-void PDFViewer::jump_to_spin_page() { go_to_page(page_spin->value() - 1); }
+void PDFViewer::jump_to_spin_page()
+{
+    // The box also finishes editing when it merely loses the focus: no jump, no place.
+    if (doc && page_spin->value() - 1 != current_page)
+        record_jump();
+    go_to_page(page_spin->value() - 1);
+}
 
 void PDFViewer::thumbnail_clicked(int row)
 {
     // Row -1 comes from the list being emptied: nowhere to go.
-    if (row >= 0 && doc)
-        go_to_page(row);
+    if (row < 0 || !doc)
+        return;
+    // Opening a document makes row 0 current while page 1 is shown: no jump.
+    if (row != current_page)
+        record_jump();
+    go_to_page(row);
 }
 
 void PDFViewer::toggle_view_mode()

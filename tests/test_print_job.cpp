@@ -33,6 +33,7 @@ extern "C" {
 #include "print/print_options_dialog.h"
 #include "print/print_scale.h"
 #include "view/page_geometry.h"
+#include "view/page_widget.h"
 #include "print_queue.h"
 #include "viewer_fixture.h"
 
@@ -226,6 +227,7 @@ private slots:
 
     void custom_range_prints_pages_in_typed_order();
     void current_page_in_grayscale_gives_one_grey_sheet();
+    void pages_inverted_on_screen_print_as_they_are();
     void fit_starts_at_the_printer_margin_not_twice_the_margin();
     void sheets_print_at_300_ppi_as_sharp_as_the_page();
     void cancel_reports_print_cancelled();
@@ -364,6 +366,37 @@ void TestPrintJob::current_page_in_grayscale_gives_one_grey_sheet()
     // Landscape: the line of text runs along the sheet's long edge.
     QVERIFY(!text_box.isEmpty());
     QCOMPARE(text_box.width() > text_box.height(), sheet.width > sheet.height);
+}
+
+// Inversion is for the screen: the job gets MuPDF's own colours.
+void TestPrintJob::pages_inverted_on_screen_print_as_they_are()
+{
+    REQUIRE_TEST_QUEUE();
+    auto v = make_viewer();
+    const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-night"));
+    v->open_pdf(path);
+    v->set_pages_inverted(true);
+    pump_events(100);
+    QVERIFY(v->page_widgets[0]->rendered_key && v->page_widgets[0]->rendered_key->inverted);
+
+    DialogWatcher watcher;
+    watcher.push(answer_print_dialog([](PrintOptionsDialog *d) { d->pages_combo->setCurrentIndex(1); }));
+    v->print_pdf();
+    QCOMPARE(v->statusBar()->currentMessage(), QStringLiteral("Print job sent."));
+    QVERIFY(v->pages_inverted);
+
+    const QString out = wait_for_print_output(QFileInfo(path).completeBaseName());
+    QVERIFY(!out.isEmpty());
+    const std::vector<Sheet> sheets = take_sheets(out);
+    QCOMPARE(sheets.size(), size_t(1));
+    // The first page's own block colour, on white paper.
+    QCOMPARE(fixture_page_on(sheets[0], 3), 0);
+    const QImage &img = sheets[0].image;
+    qint64 light = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            light += qGray(img.pixel(x, y)) > 240;
+    QVERIFY2(light > qint64(img.width()) * img.height() * 8 / 10, qPrintable(QString::number(light)));
 }
 
 // With full-page mode off the painter's origin is the printable area's corner;

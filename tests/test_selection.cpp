@@ -381,7 +381,8 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, on_second, vp->mapToGlobal(on_second));
         QApplication::sendEvent(vp, &event);
-        QCOMPARE(entries, (QStringList{"Copy", "Select All on Page"}));
+        QCOMPARE(entries, (QStringList{"Copy", "Select All on Page", "Invert Page Colours", "", "Outline", "Back",
+                                       "Forward"}));
         QVERIFY(!copy_enabled); // nothing was selected
         QCOMPARE(v->selected_text(), QStringLiteral("Other"));
     }

@@ -300,6 +300,16 @@ public:
     void go_back();
     void go_forward();
 
+    // ---- pages for the night ------------------------------------------------
+    // Page images and thumbnails drawn with their lightness inverted, for the
+    // run, whatever document is open; printing never is.
+    bool pages_inverted = false;
+    QAction *invert_action = nullptr; // Ctrl+I and the page area's context menu
+    void set_pages_inverted(bool inverted);
+    // Runs the thumbnail pass again once no long operation is running, when
+    // the rows were drawn for the other setting.
+    void redraw_stale_thumbnails();
+
     // ---- printing --------------------------------------------------------
     void print_pdf();
 
@@ -382,6 +392,9 @@ private:
     bool reporting_failure_ = false;
     // The workers of a thumbnail pass in progress, so that a release stops them first.
     ThumbnailPool *thumbnail_pool_ = nullptr;
+    // Whether the last thumbnail pass drew inverted rows, and the retry of a redraw that waits for a long operation.
+    bool thumbnails_inverted_ = false;
+    QTimer *thumbnail_redraw_timer_ = nullptr;
     // The page area's render thread and its copy of the document it was made
     // for (see RenderGuard); a release lets it go.
     std::unique_ptr<RenderGuard> page_guard_;

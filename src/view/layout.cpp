@@ -14,6 +14,7 @@
 
 #include "app/pdf_viewer.h"
 #include "view/page_geometry.h"
+#include "view/page_inversion.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "pdf/render_guard.h"
@@ -51,21 +52,26 @@ QSize PDFViewer::page_pixel_size(int page_index)
 RenderKey PDFViewer::render_key(int page_index)
 {
     return make_render_key(page_index, page_scale(page_index), rotation, search_text, current_search_index,
-                           view_pixel_ratio());
+                           view_pixel_ratio(), pages_inverted);
 }
 
 QPixmap PDFViewer::render_page(int page_index)
 {
     const double scale = page_scale(page_index);
     const double ratio = view_pixel_ratio();
-    const RenderKey key = make_render_key(page_index, scale, rotation, search_text, current_search_index, ratio);
+    const RenderKey key =
+        make_render_key(page_index, scale, rotation, search_text, current_search_index, ratio, pages_inverted);
     if (auto hit = pixmap_cache.take_hit(key))
         return *hit;
 
     // Drawn in device pixels so a HiDPI screen shows it sharp; a huge page is
     // drawn at the largest scale within budget, and highlights follow that scale.
     const double drawn_scale = bounded_render_scale(doc->page_rect(page_index), scale * ratio);
-    QPixmap pixmap = QPixmap::fromImage(draw_page_image(page_index, drawn_scale), Qt::NoFormatConversion);
+    QImage image = draw_page_image(page_index, drawn_scale);
+    if (pages_inverted)
+        image = invert_lightness(std::move(image));
+    // Highlights go on after the inversion, in their own colours.
+    QPixmap pixmap = QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(ratio);
     if (search_matches.contains(page_index) && !search_matches.value(page_index).isEmpty())
         paint_search_highlights(pixmap, page_index, drawn_scale);

@@ -14,6 +14,8 @@ struct RenderKey {
     // Device pixels per logical pixel of the widget showing the image: moving
     // the window to a screen of another ratio makes every image out of date.
     double pixel_ratio = 1; // rounded like scale
+    // Drawn with its lightness inverted for reading in the dark.
+    bool inverted = false;
 
     bool operator==(const RenderKey &) const = default;
 };
@@ -22,8 +24,8 @@ struct RenderKey {
 inline double round_render_scale(double scale) { return std::round(scale * 1000.0) / 1000.0; }
 
 inline RenderKey make_render_key(int page_index, double scale, int rotation, const QString &search_text,
-                                 int current_search_index, double pixel_ratio = 1)
+                                 int current_search_index, double pixel_ratio = 1, bool inverted = false)
 {
     return RenderKey{page_index, round_render_scale(scale), rotation, search_text, current_search_index,
-                     round_render_scale(pixel_ratio)};
+                     round_render_scale(pixel_ratio), inverted};
 }

@@ -15,6 +15,8 @@
 
 // Translucent, so the text stays readable under it.
 inline const QColor SELECTION_FILL{30, 110, 230, 80};
+// Over inverted pages: the light tint above all but vanishes on near-black paper.
+inline const QColor NIGHT_SELECTION_FILL{70, 150, 255, 130};
 
 // A caret: between chars caret - 1 and caret of the page's text, in reading order.
 struct TextPosition {

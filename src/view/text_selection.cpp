@@ -63,6 +63,15 @@ void PDFViewer::setup_page_interaction()
     connect(select_all_action, &QAction::triggered, this, [this] { run<&PDFViewer::select_all_on_page>(); });
     addAction(select_all_action);
 
+    // A key of its own: Ctrl+I is not one of the reference's.
+    invert_action = new QAction(QStringLiteral("Invert Page Colours"), this);
+    invert_action->setCheckable(true);
+    invert_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    invert_action->setShortcutContext(Qt::WindowShortcut);
+    connect(invert_action, &QAction::triggered, this,
+            [this](bool checked) { run<&PDFViewer::set_pages_inverted>(checked); });
+    addAction(invert_action);
+
     // Hover over the gaps between pages reaches the page area too.
     document_container->setMouseTracking(true);
 
@@ -158,6 +167,7 @@ bool PDFViewer::show_page_context_menu(const QContextMenuEvent &event)
     QMenu menu(this);
     menu.addAction(copy_action);
     menu.addAction(select_all_action);
+    menu.addAction(invert_action);
     menu.addSeparator();
     back_action->setEnabled(jump_history.can_go_back());
     forward_action->setEnabled(jump_history.can_go_forward());
@@ -181,6 +191,7 @@ void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
     const QRect in_container = QRect(document_container->mapFrom(viewport, exposed.topLeft()), exposed.size());
     const int first_page = text_selection->begin().page;
     const int last_page = text_selection->end().page;
+    const QColor fill = pages_inverted ? NIGHT_SELECTION_FILL : SELECTION_FILL;
     // Only the placeholders in the exposed band, found by their stacked positions.
     auto it = std::lower_bound(page_widgets.cbegin(), page_widgets.cend(), in_container.top(),
                                [](const PageWidget *w, int y) { return w->geometry().bottom() < y; });
@@ -197,6 +208,6 @@ void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
         const mupdf::PageRect rect = doc->page_rect(page);
         const PagePlacement at = page_placement(widget);
         for (const QRectF &box : selection_boxes(*text, range->first, range->second))
-            painter.fillRect(page_rect_to_view(rect, rotation, at, box).translated(to_viewport), SELECTION_FILL);
+            painter.fillRect(page_rect_to_view(rect, rotation, at, box).translated(to_viewport), fill);
     }
 }

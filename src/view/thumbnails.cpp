@@ -13,6 +13,30 @@
 #include <memory>
 #include <optional>
 
+#include "view/page_inversion.h"
+
+namespace {
+
+CompactThumbnail inverted(const CompactThumbnail &thumbnail)
+{
+    return thumbnail.is_null() ? thumbnail : compact_thumbnail(invert_lightness(expand_thumbnail(thumbnail)));
+}
+
+// The rows as the pages are drawn: inverted when they are. Runs on the workers.
+ThumbnailPool::Maker sidebar_maker(double pixel_ratio, bool night)
+{
+    ThumbnailPool::Maker plain = ThumbnailPool::thumbnail_maker(pixel_ratio);
+    if (!night)
+        return plain;
+    return [plain](const mupdf::Document &doc, int page, const mupdf::RenderLimits &limits) {
+        ThumbnailPool::Made made = plain(doc, page, limits);
+        made.thumbnail = inverted(made.thumbnail);
+        return made;
+    };
+}
+
+} // namespace
+
 void PDFViewer::load_thumbnails(bool quietly)
 {
     // Filling the list must not navigate; only the final current row does.
@@ -31,9 +55,11 @@ void PDFViewer::load_thumbnails(bool quietly)
     // (cancel, close).
     // Drawn in device pixels: the list shows them 90 logical pixels across.
     const double pixel_ratio = thumbnail_list->devicePixelRatioF();
+    const bool night = thumbnails_inverted_ = pages_inverted;
+    const ThumbnailPool::Maker maker = sidebar_maker(pixel_ratio, night);
     std::unique_ptr<ThumbnailPool> pool;
     if (const int workers = thumbnail_worker_count(thumbnail_workers); workers > 0)
-        pool = std::make_unique<ThumbnailPool>(*doc, page_count, workers, thumbnail_render_budget, pixel_ratio);
+        pool = std::make_unique<ThumbnailPool>(*doc, page_count, workers, thumbnail_render_budget, maker);
     struct PoolRegistration {
         ThumbnailPool *&slot;
         ThumbnailPool *previous;
@@ -58,8 +84,7 @@ void PDFViewer::load_thumbnails(bool quietly)
                     guard = std::make_unique<RenderGuard>(doc->source(), mupdf::WORKER_STORE_LIMIT);
                 return guard->run(
                     i, budget,
-                    [make = ThumbnailPool::thumbnail_maker(pixel_ratio), i](const mupdf::Document &copy,
-                                                                            const mupdf::RenderLimits &limits) {
+                    [make = maker, i](const mupdf::Document &copy, const mupdf::RenderLimits &limits) {
                         ThumbnailPool::Made made = make(copy, i, limits);
                         // Read while the file changed: nothing of it is shown.
                         return copy.file_unchanged() ? made : ThumbnailPool::Made{};
@@ -71,7 +96,8 @@ void PDFViewer::load_thumbnails(bool quietly)
         } catch (const std::exception &) {
             // No copy to draw from (a document read from memory): drawn here.
         }
-        return {make_thumbnail(*doc, i, {budget}, pixel_ratio), {}};
+        CompactThumbnail made_here = make_thumbnail(*doc, i, {budget}, pixel_ratio);
+        return {night ? inverted(made_here) : std::move(made_here), {}};
     };
 
     LongLoop rows(page_count, quietly ? QString() : QStringLiteral("Generating page thumbnails..."),

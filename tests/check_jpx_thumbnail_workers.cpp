@@ -13,6 +13,7 @@
 #include "pdf/document.h"
 #include "fixtures.h"
 #include "jpx_pdf.h"
+#include "thread_census.h"
 #include "pdf/thumbnail_icon.h"
 #include "pdf/thumbnail_pool.h"
 
@@ -35,8 +36,10 @@ int main()
     const QString path = write_file(dir.filePath("jpx.pdf"), jpx_pages_pdf(PAGES));
     const std::unique_ptr<mupdf::Document> doc = mupdf::Document::open(path);
     int bad = 0;
+    int started = 0;
     {
         ThumbnailPool pool(*doc, PAGES, WORKERS);
+        started = threads_named(ThumbnailPool::WORKER_NAME);
         for (int i = 0; i < PAGES; ++i) {
             const std::optional<ThumbnailPool::Made> made = pool.take(i);
             const QImage image = made ? expand_thumbnail(made->thumbnail) : QImage();
@@ -49,9 +52,10 @@ int main()
             }
         }
     }
-    if (ThumbnailPool::started_workers() != WORKERS || ThumbnailPool::live_workers() != 0) {
+    const int alive = threads_named(ThumbnailPool::WORKER_NAME);
+    if (started != WORKERS || alive != 0) {
         std::fprintf(stderr, "expected %d workers started and none left, got %d started and %d alive\n", WORKERS,
-                     ThumbnailPool::started_workers(), ThumbnailPool::live_workers());
+                     started, alive);
         ++bad;
     }
     std::printf("%d pages of JPEG 2000 images through %d workers: %s\n", PAGES, WORKERS, bad ? "FAILED" : "ok");

@@ -19,6 +19,7 @@
 #include "fixtures.h"
 #include "jbig2_pdf.h"
 #include "raw_pdf.h"
+#include "thread_census.h"
 #include "pdf/render_guard.h"
 #include "pdf/thumbnail_pool.h"
 
@@ -189,8 +190,8 @@ int main()
     }
     overrun_pass(slow);
     stuck_pass(jbig2);
-    if (ThumbnailPool::live_workers() != 0)
-        fail(std::to_string(ThumbnailPool::live_workers()) + " workers still alive");
+    if (const int alive = threads_named(ThumbnailPool::WORKER_NAME); alive != 0)
+        fail(std::to_string(alive) + " workers still alive");
     std::printf("thumbnail pool, %d workers, %d pages: %s\n", WORKERS, PAGES, failures ? "FAILED" : "ok");
     return failures ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include "pdf/render_guard.h"
 #include "pdf/thumbnail_image.h"
 #include "pdf/thumbnail_pool.h"
+#include "thread_census.h"
 #include "viewer_fixture.h"
 
 using namespace std::chrono_literals;
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(guard.run(0, BUDGET, draw(0)), doc->render(0, 0.5, 90));
 
         const int abandoned = abandoned_threads();
-        const int started = RenderGuard::started_threads();
+        // The guard's thread, idle after the first page.
+        const int guard_threads = threads_named(RenderGuard::THREAD_NAME);
         auto release = std::make_shared<std::atomic<bool>>(false);
         QElapsedTimer t;
         t.start();
@@ -112,9 +114,10 @@ private slots:
         t.restart();
         QVERIFY_THROWS_EXCEPTION(mupdf::RenderAborted, guard.run(1, BUDGET, draw(1)));
         QVERIFY(t.elapsed() < 100);
-        QCOMPARE(RenderGuard::started_threads(), started);
+        QCOMPARE(threads_named(RenderGuard::THREAD_NAME), guard_threads - 1);
+        QCOMPARE(threads_named(RenderGuard::GIVEN_UP_THREAD_NAME), 1);
         QCOMPARE(guard.run(2, BUDGET, draw(2)), doc->render(2, 0.5, 90));
-        QCOMPARE(RenderGuard::started_threads(), started + 1);
+        QCOMPARE(threads_named(RenderGuard::THREAD_NAME), guard_threads);
 
         // Once the stuck render comes back, its thread leaves and the page may be tried again.
         release->store(true);
@@ -150,7 +153,6 @@ private slots:
             return thumbnail(copy, page, limits);
         };
         const int abandoned = abandoned_threads();
-        const int started = ThumbnailPool::started_workers();
         {
             ThumbnailPool pool(*doc, 12, workers, BUDGET, maker);
             int passes = 0;
@@ -169,11 +171,10 @@ private slots:
             }
             QVERIFY(passes > 0); // the wait for page 5 let events run
             QCOMPARE(abandoned_threads(), abandoned + 1);
-            // One worker alone stuck: a new one made the rest.
-            if (workers == 1)
-                QCOMPARE(ThumbnailPool::started_workers() - started, 2);
+            // One worker stuck and given up on; with one worker alone, a new one made the rest.
+            QCOMPARE(threads_named(ThumbnailPool::GIVEN_UP_WORKER_NAME), 1);
         }
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         // Its late result is dropped and the stuck worker leaves on its own.
         release->store(true);
         QTRY_COMPARE(abandoned_threads(), abandoned);
@@ -199,18 +200,18 @@ private slots:
         // The row is there, with the placeholder of a page that cannot be drawn.
         QCOMPARE(v->thumbnail_list->count(), 1);
         QVERIFY(v->thumbnail_list->item(0)->icon().isNull());
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
 
         bool fired = false;
         QTimer::singleShot(0, v.get(), [&] { fired = true; });
         QTRY_VERIFY_WITH_TIMEOUT(fired, 1000);
         // Another zoom tries the page again, but not while its render still runs:
         // that would stall the window as long again and leave a second thread stuck.
-        const int started = RenderGuard::started_threads();
+        const int guard_threads = threads_named(RenderGuard::THREAD_NAME);
         const int abandoned = abandoned_threads();
         v->zoom_in();
         QTRY_COMPARE(v->page_widgets[0]->failed_key, std::optional(v->render_key(0)));
-        QCOMPARE(RenderGuard::started_threads(), started);
+        QCOMPARE(threads_named(RenderGuard::THREAD_NAME), guard_threads);
         QVERIFY(abandoned_threads() <= abandoned); // earlier ones may have ended meanwhile
     }
 
@@ -237,7 +238,7 @@ private slots:
         const QImage drawn = v->page_widgets[5]->label->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
         const double scale = v->page_scale(5) * v->view_pixel_ratio();
         QCOMPARE(drawn, v->doc->render(5, scale, 0));
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void stopping_a_pass_with_a_stuck_worker_does_not_block_data()
@@ -272,14 +273,14 @@ private slots:
         QVERIFY(t.elapsed() < HANG_BOUND_MS);
         QVERIFY(!v->doc);
         QCOMPARE(v->thumbnail_list->count(), 0);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         // Another document opens as usual.
         v->open_pdf(three);
         QCOMPARE(v->thumbnail_list->count(), 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY(!v->thumbnail_list->item(i)->icon().isNull());
         QTRY_VERIFY(v->page_widgets.size() == 3 && v->page_widgets[0]->rendered_key);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 };
 

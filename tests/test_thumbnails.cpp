@@ -24,6 +24,7 @@
 #include "view/pdf_scroll_area.h"
 #include "pdf/thumbnail_image.h"
 #include "pdf/thumbnail_pool.h"
+#include "thread_census.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -322,18 +323,23 @@ private slots:
         auto v = open_viewer();
         v->thumbnail_workers = workers;
         const int k = 7;
-        const int started = ThumbnailPool::started_workers();
+        // Longer than the workers' look-ahead, so that they all wait for the loop when it is cancelled.
+        const QString pdf100 = dir.filePath("hundred.pdf");
+        write_pdf(pdf100, uniform_pages(100));
+        int workers_at_cancel = -1;
         EveryPass cancel_at_k([&] {
-            if (auto *d = v->findChild<QProgressDialog *>(); d && v->thumbnail_list->count() == k)
+            if (auto *d = v->findChild<QProgressDialog *>(); d && v->thumbnail_list->count() == k) {
+                workers_at_cancel = threads_named(ThumbnailPool::WORKER_NAME);
                 d->cancel();
+            }
         });
-        v->open_pdf(pdf30);
-        QCOMPARE(ThumbnailPool::started_workers() - started, workers);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        v->open_pdf(pdf100);
+        QCOMPARE(workers_at_cancel, workers);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         QVERIFY(v->doc);
-        QCOMPARE(v->page_count, 30);
+        QCOMPARE(v->page_count, 100);
         QCOMPARE(v->thumbnail_list->count(), k);
-        QCOMPARE(v->page_widgets.size(), 30); // the rest of the opening went on
+        QCOMPARE(v->page_widgets.size(), 100); // the rest of the opening went on
         QCOMPARE(v->thumbnail_list->item(k - 1)->text(), QString::number(k));
 
         v->thumbnail_list->setCurrentRow(4);
@@ -460,7 +466,7 @@ private slots:
                 QCOMPARE(passes[workers ? 1 : 0][i], direct);
             }
         }
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         QCOMPARE(passes[1], passes[0]);
     }
 
@@ -480,9 +486,8 @@ private slots:
             QVERIFY(doc->authenticate(password));
         const int pages = doc->page_count();
         {
-            const int started = ThumbnailPool::started_workers();
             ThumbnailPool pool(*doc, pages, 3);
-            QCOMPARE(ThumbnailPool::started_workers() - started, 3);
+            QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 3);
             for (int i = 0; i < 10; ++i) {
                 const std::optional<ThumbnailPool::Made> made = pool.take(i);
                 QVERIFY2(made, "a worker made the page");
@@ -493,12 +498,12 @@ private slots:
                 QCOMPARE(made->rect->height, doc->page_rect(i).height);
             }
             pool.stop();
-            QCOMPARE(ThumbnailPool::live_workers(), 0);
+            QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
             QVERIFY(!pool.take(10)); // nothing more once stopped
         }
         // Left running, the pool stops when it goes.
         { ThumbnailPool pool(*doc, pages, 2); }
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
@@ -515,7 +520,7 @@ private slots:
             ThumbnailPool pool(*doc, doc->page_count(), 2);
             QVERIFY(!pool.take(0));
         }
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         // The viewer then draws them itself, every one.
         v->doc = std::move(doc);
         v->page_count = v->doc->page_count();
@@ -548,7 +553,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QVERIFY(fired);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         QCOMPARE(v->doc.get(), opened);
         QCOMPARE(v->file_path, QDir::cleanPath(pdf30));
         QCOMPARE(v->thumbnail_list->count(), 30);
@@ -559,7 +564,7 @@ private slots:
         QCOMPARE(v->thumbnail_list->count(), 0);
         v->open_pdf(pdf3);
         QCOMPARE(v->thumbnail_list->count(), 3);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void a_release_mid_generation_stops_the_workers_and_keeps_its_rows_out_data() { workers_column(); }
@@ -574,14 +579,14 @@ private slots:
             if (!released && v->thumbnail_list->count() == 3) {
                 released = true;
                 v->release_pdf_resources(true);
-                QCOMPARE(ThumbnailPool::live_workers(), 0);
+                QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
             }
         });
         v->open_pdf(pdf30);
         QVERIFY(released);
         QVERIFY(!v->doc);
         QCOMPARE(v->thumbnail_list->count(), 0);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void closing_the_window_mid_generation_waits_for_it_data() { workers_column(); }
@@ -602,7 +607,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QCOMPARE(rows_at_close, 5);
-        QCOMPARE(ThumbnailPool::live_workers(), 0);
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         // The generation stopped early, the opening finished, the window is still up.
         QVERIFY(v->thumbnail_list->count() < 30);
         QVERIFY(v->isVisible());

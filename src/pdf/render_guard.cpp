@@ -14,7 +14,6 @@
 namespace {
 
 std::atomic<int> abandoned{0};
-std::atomic<int> guard_threads_started{0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,11 +88,9 @@ RenderGuard::~RenderGuard()
 #endif
 }
 
-int RenderGuard::started_threads() { return guard_threads_started.load(); }
 
 void RenderGuard::serve(const std::shared_ptr<Thread> &t)
 {
-    pthread_setname_np(pthread_self(), "render guard"); // so profilers and debuggers tell it apart
     {
         // The context and the copy live and die on this thread.
         std::optional<mupdf::ThreadContext> ctx;
@@ -165,8 +162,9 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
         thread_ = std::make_shared<Thread>();
         thread_->source = source_;
         thread_->store_limit = store_limit_;
-        ++guard_threads_started;
         handle_ = std::thread([t = thread_] { serve(t); });
+        // Named here rather than by the thread, so that the name is there once it runs a job.
+        pthread_setname_np(handle_.native_handle(), THREAD_NAME);
     }
     Thread &t = *thread_;
     std::unique_lock lock(t.mutex);
@@ -202,6 +200,8 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
         t.cancel = true;
         count_abandoned_thread();
         lock.unlock();
+        // Renamed while its handle is still ours, so that it is told from a guard's live thread.
+        pthread_setname_np(handle_.native_handle(), GIVEN_UP_THREAD_NAME);
         handle_.detach();
         given_up_.emplace_back(page_index, std::move(thread_));
         thread_.reset();

@@ -73,8 +73,9 @@ public:
         return std::move(**result);
     }
 
-    // Render threads started by guards since the process began, for tests.
-    static int started_threads();
+    // The name of a guard's thread, and the one it is given when it is given up on.
+    static constexpr const char *THREAD_NAME = "render guard";
+    static constexpr const char *GIVEN_UP_THREAD_NAME = "guard given up";
 
 private:
     struct Thread;

@@ -1,5 +1,7 @@
 #include "pdf/render_watchdog.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -33,7 +35,11 @@ public:
             watch.deadline = Clock::now() + limits.budget;
         std::lock_guard lock(mutex_);
         if (!thread_.joinable())
-            thread_ = std::thread([this] { loop(); });
+            thread_ = std::thread([this] {
+                // Its own name: it would otherwise inherit the name of the thread that started it.
+                pthread_setname_np(pthread_self(), "render watchdog");
+                loop();
+            });
         const long id = ++last_id_;
         watches_.emplace(id, watch);
         // Waking the thread costs more than a cheap render: only when it would

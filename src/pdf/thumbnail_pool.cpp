@@ -20,8 +20,6 @@
 
 namespace {
 
-std::atomic<int> live_worker_threads{0};
-std::atomic<int> started_worker_threads{0};
 
 // A default that uses the machine without crowding MuPDF's locks.
 constexpr int MAX_DEFAULT_WORKERS = 8;
@@ -121,14 +119,14 @@ void ThumbnailPool::start_worker()
     const int id = int(state_->workers.size());
     state_->workers.emplace_back();
     ++state_->workers_running;
-    ++live_worker_threads;
-    ++started_worker_threads;
     threads_.emplace_back([state = state_, id] { run(state, id); });
+    // Named here rather than by the worker, so that the name is there once the pool
+    // is: profilers, debuggers and a census of the process's threads tell workers apart.
+    pthread_setname_np(threads_.back().native_handle(), WORKER_NAME);
 }
 
 void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
 {
-    pthread_setname_np(pthread_self(), "thumbnails"); // so profilers and debuggers tell them apart
     State &s = *state;
     try {
         mupdf::ThreadContext ctx;
@@ -194,8 +192,6 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
     }
     if (given_up)
         abandoned_thread_ended();
-    else
-        --live_worker_threads;
 }
 
 void ThumbnailPool::give_up(int worker)
@@ -206,8 +202,10 @@ void ThumbnailPool::give_up(int worker)
         s.pages[size_t(w.page)].state = State::Slot::given_up;
     w.given_up = true;
     --s.workers_running;
-    --live_worker_threads;
     count_abandoned_thread();
+    // Renamed while its handle is still ours: a debugger, or a census of
+    // the process's threads, tells the workers still counted from those given up.
+    pthread_setname_np(threads_[size_t(worker)].native_handle(), GIVEN_UP_WORKER_NAME);
     threads_[size_t(worker)].detach();
 }
 
@@ -325,6 +323,4 @@ bool ThumbnailPool::file_changed() const
     return state_->file_changed;
 }
 
-int ThumbnailPool::live_workers() { return live_worker_threads.load(); }
 
-int ThumbnailPool::started_workers() { return started_worker_threads.load(); }

@@ -69,11 +69,10 @@ public:
     // How long stop() waits for the workers to leave before it gives up on them.
     static constexpr std::chrono::milliseconds STOP_GRACE{500};
 
-    // Worker threads of pools alive in the process (those given up on are
-    // counted by abandoned_threads() instead), and started since it began:
-    // for tests that check which path ran and that nothing is left behind.
-    static int live_workers();
-    static int started_workers();
+    // The name a worker thread has (at most 15 characters, as threads are
+    // named), and the one it is given when the pool gives up on it.
+    static constexpr const char *WORKER_NAME = "thumbnails";
+    static constexpr const char *GIVEN_UP_WORKER_NAME = "thumbs given up";
 
 private:
     struct State;

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the layer's source files only: the error bridge and the owners of
-// MuPDF objects. Nothing outside src/document includes this.
+// MuPDF objects. Nothing outside src/pdf includes this.
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

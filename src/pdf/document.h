@@ -1,5 +1,7 @@
 #pragma once
-// The one place that talks to MuPDF. Every MuPDF failure comes out of here as a
+// The one place that talks to MuPDF (src/pdf, the tovira_pdf library, where the
+// contexts, the page tree, links and text, the watchdog and the thumbnail
+// workers live beside this document). Every MuPDF failure comes out of here as a
 // MupdfError carrying MuPDF's own message; nothing above this layer sees fz_try.
 
 #include <QByteArray>

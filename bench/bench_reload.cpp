@@ -19,6 +19,7 @@
 
 #include "app/pdf_viewer.h"
 #include "bench_support.h"
+#include "bench_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/page_widget.h"
@@ -103,10 +104,8 @@ int main(int argc, char **argv)
         const int reader_page = pages * 3 / 4;
         std::vector<double> opens, reloads, thumbs, bares;
         for (int run = 0; run < runs; ++run) {
-            PDFViewer v;
-            v.terminate_process = [] {};
-            v.resize(1200, 900);
-            v.show();
+            const auto viewer = bench_viewer();
+            PDFViewer &v = *viewer;
             v.zoom = 1.5;
             write_file(path, versions[0]);
             QElapsedTimer start;

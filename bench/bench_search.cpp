@@ -15,6 +15,7 @@
 
 #include "app/pdf_viewer.h"
 #include "bench_support.h"
+#include "bench_viewer.h"
 #include "fixtures.h"
 
 namespace {
@@ -73,15 +74,8 @@ int main(int argc, char **argv)
         const QString path = home.filePath(QStringLiteral("text%1.pdf").arg(count));
         write_pdf(path, text_pages(count));
 
-        PDFViewer viewer;
-        viewer.terminate_process = [] {};
-        viewer.resize(1200, 900);
-        viewer.show();
-        viewer.open_pdf(path);
-        if (!viewer.doc) {
-            std::fprintf(stderr, "could not open %s\n", qPrintable(path));
-            return 1;
-        }
+        const auto owner = bench_viewer(path);
+        PDFViewer &viewer = *owner;
         viewer.search_box->setText(QUERY);
         viewer.run_search(); // warms MuPDF's caches for both measurements
         const int expected = 2 * count;

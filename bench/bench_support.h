@@ -48,13 +48,13 @@ struct BareDocument {
     BareDocument &operator=(const BareDocument &) = delete;
 };
 
-// One page loaded and drawn unrotated at scale by MuPDF alone: the floor a
+// One page loaded and drawn at scale and rotation by MuPDF alone: the floor a
 // benchmark's ratio is taken against.
-inline void bare_render(BareDocument &bare, int page, double scale)
+inline void bare_render(BareDocument &bare, int page, double scale, int rotation = 0)
 {
     fz_page *pg = fz_load_page(bare.ctx, bare.doc, page);
-    fz_pixmap *pix =
-        fz_new_pixmap_from_page(bare.ctx, pg, fz_scale(float(scale), float(scale)), fz_device_rgb(bare.ctx), 0);
+    const fz_matrix m = fz_pre_rotate(fz_scale(float(scale), float(scale)), float(rotation));
+    fz_pixmap *pix = fz_new_pixmap_from_page(bare.ctx, pg, m, fz_device_rgb(bare.ctx), 0);
     fz_drop_pixmap(bare.ctx, pix);
     fz_drop_page(bare.ctx, pg);
 }

@@ -27,6 +27,7 @@
 
 #include "app/pdf_viewer.h"
 #include "bench_support.h"
+#include "bench_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
 #if __has_include("pdf/thumbnail_icon.h")
@@ -101,15 +102,9 @@ void set_workers(int n) { qputenv("TOVIRA_THUMBNAIL_WORKERS", QByteArray::number
 
 int rss_after_open(const QString &path)
 {
-    PDFViewer v;
-    v.terminate_process = [] {};
-    v.resize(1200, 900);
-    v.show();
-    pump_events(50);
-    v.open_pdf(path);
-    pump_events(300);
+    const auto v = bench_viewer(path, 300);
     std::printf("%ld\n", rss_kib("VmRSS:"));
-    return v.thumbnail_list->count() == v.page_count ? 0 : 1;
+    return v->thumbnail_list->count() == v->page_count ? 0 : 1;
 }
 
 } // namespace
@@ -166,14 +161,9 @@ int main(int argc, char **argv)
     std::printf("%-8s %6s %9s %8s %9s %9s %12s %13s %10s\n", "doc", "pages", "bare ms", "workers", "pass ms", "ratio",
                 "GUI ms/item", "beyond render", "bytes/thumb");
     for (const Doc &d : docs) {
-        PDFViewer v;
-        v.terminate_process = [] {};
-        v.resize(1200, 900);
-        v.show();
-        pump_events(50);
         set_workers(workers.back());
-        v.open_pdf(d.path);
-        pump_events(100);
+        const auto viewer = bench_viewer(d.path);
+        PDFViewer &v = *viewer;
 
         std::vector<double> bare;
         for (int r = 0; r < (qEnvironmentVariableIsSet("BENCH_WORKERS") ? 1 : runs); ++r)

@@ -17,6 +17,7 @@
 
 #include "app/pdf_viewer.h"
 #include "bench_support.h"
+#include "bench_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/pdf_scroll_area.h"
@@ -47,17 +48,14 @@ int open_rss(int pages)
     const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
     write_pdf(path, uniform_pages(pages));
     const long before = rss_kib("VmRSS:");
-    PDFViewer v;
-    v.terminate_process = [] {};
-    v.resize(1200, 900);
-    v.show();
+    const auto v = bench_viewer();
     QElapsedTimer t;
     t.start();
-    v.open_pdf(path);
+    v->open_pdf(path);
     const double ms = t.nsecsElapsed() / 1e6;
     pump_events(200);
-    std::printf("%d %.1f %.1f %.1f\n", v.page_count, ms, before / 1024.0, rss_kib("VmRSS:") / 1024.0);
-    return v.page_count == pages ? 0 : 1;
+    std::printf("%d %.1f %.1f %.1f\n", v->page_count, ms, before / 1024.0, rss_kib("VmRSS:") / 1024.0);
+    return v->page_count == pages ? 0 : 1;
 }
 
 } // namespace
@@ -79,11 +77,8 @@ int main(int argc, char **argv)
         std::vector<double> open_ms, refresh_ms, update_ms;
         long before = 0, after = 0, peak = 0;
         for (int r = 0; r < runs; ++r) {
-            PDFViewer v;
-            v.terminate_process = [] {};
-            v.resize(1200, 900);
-            v.show();
-            pump_events(50);
+            const auto viewer = bench_viewer();
+            PDFViewer &v = *viewer;
             QElapsedTimer t;
             t.start();
             v.open_pdf(path);
@@ -120,12 +115,8 @@ int main(int argc, char **argv)
 
     // One page at the same scale: our render_page (cache emptied) against a bare MuPDF render.
     const QString path = dir.filePath(QString("doc%1.pdf").arg(sizes.front()));
-    PDFViewer v;
-    v.terminate_process = [] {};
-    v.resize(1200, 900);
-    v.show();
-    v.open_pdf(path);
-    pump_events(100);
+    const auto viewer = bench_viewer(path);
+    PDFViewer &v = *viewer;
     std::vector<double> ours, bare;
     BareRenderer bare_renderer(path);
     for (int r = 0; r < std::max(5, runs * 3); ++r) {

@@ -17,25 +17,13 @@
 
 #include "app/pdf_viewer.h"
 #include "bench_support.h"
+#include "bench_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 
 namespace {
-
-// The same renders done straight through MuPDF, with its own context and document.
-struct Bare : BareDocument {
-    using BareDocument::BareDocument;
-    void render(int page, double scale, int rotation)
-    {
-        fz_page *pg = fz_load_page(ctx, doc, page);
-        const fz_matrix m = fz_pre_rotate(fz_scale(float(scale), float(scale)), float(rotation));
-        fz_pixmap *pix = fz_new_pixmap_from_page(ctx, pg, m, fz_device_rgb(ctx), 0);
-        fz_drop_pixmap(ctx, pix);
-        fz_drop_page(ctx, pg);
-    }
-};
 
 double elapsed_ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
@@ -79,14 +67,9 @@ int main(int argc, char **argv)
     for (int pages : sizes) {
         const QString path = dir.filePath(QString("doc%1.pdf").arg(pages));
         write_pdf(path, uniform_pages(pages));
-        PDFViewer v;
-        v.terminate_process = [] {};
-        v.resize(1200, 900);
-        v.show();
-        pump_events(50);
-        v.open_pdf(path);
-        pump_events(100);
-        Bare bare(path);
+        const auto viewer = bench_viewer(path);
+        PDFViewer &v = *viewer;
+        BareDocument bare(path);
         QScrollBar *bar = v.scroll_area->verticalScrollBar();
 
         // refresh_view alone, then the visible update in the middle of the
@@ -117,7 +100,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             for (int page : pages_shown)
-                bare.render(page, v.page_scale(page), v.rotation);
+                bare_render(bare, page, v.page_scale(page), v.rotation);
             bare_ms.push_back(elapsed_ms(t));
         }
 

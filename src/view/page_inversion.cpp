@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 #include "app/pdf_viewer.h"
 
@@ -15,12 +16,23 @@ QImage invert_lightness(QImage image)
         return image;
     if (image.format() != QImage::Format_RGB888)
         image.convertTo(QImage::Format_RGB888);
+    // Paper and text are mostly grey: one look-up, giving what the sum below
+    // gives a grey (its weights add up to 65536, so a grey's luma is its level).
+    static const std::array<uchar, 256> grey = [] {
+        std::array<uchar, 256> levels{};
+        for (int level = 0; level < 256; ++level)
+            levels[level] = uchar(std::clamp(259 - level, 0, 255));
+        return levels;
+    }();
     const int w = image.width(), h = image.height();
     for (int y = 0; y < h; ++y) {
         uchar *p = image.scanLine(y);
         for (int x = 0; x < w; ++x, p += 3) {
             const int r = p[0], g = p[1], b = p[2];
-            // The weights sum to 65536, so a grey pixel's luma is its own level.
+            if (r == g && g == b) {
+                p[0] = p[1] = p[2] = grey[r];
+                continue;
+            }
             const int luma = (19595 * r + 38470 * g + 7471 * b + 32768) >> 16;
             const int shift = 259 - 2 * luma;
             p[0] = uchar(std::clamp(r + shift, 0, 255));

@@ -49,6 +49,14 @@ std::vector<OutlineNode> two_levels(int chapters, int sections)
     return out;
 }
 
+int rows(QTreeWidgetItem *parent)
+{
+    int n = parent->childCount();
+    for (int i = 0; i < parent->childCount(); ++i)
+        n += rows(parent->child(i));
+    return n;
+}
+
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
 int count_bare(fz_context *ctx, fz_outline *o)
@@ -77,7 +85,7 @@ void measure(const char *shape, const QString &path, int runs)
         QApplication::processEvents();
         ms.push_back(t.nsecsElapsed() / 1e6);
         mib = double(heap_in_use() - before) / (1 << 20);
-        read = v->outline_pane->tree->topLevelItemCount();
+        read = rows(v->outline_pane->tree->invisibleRootItem());
     }
 
     std::vector<double> bare_ms;
@@ -91,7 +99,7 @@ void measure(const char *shape, const QString &path, int runs)
         bare_entries = count_bare(bare.ctx, o);
         fz_drop_outline(bare.ctx, o);
     }
-    std::printf("%-22s show pane %7.1f ms  heap %5.2f MiB  (%d top-level rows)   bare fz_load_outline %7.1f ms "
+    std::printf("%-22s show pane %7.1f ms  heap %5.2f MiB  (%d rows made)   bare fz_load_outline %7.1f ms "
                 "(%d entries)  ratio %.2f\n",
                 shape, median(ms), mib, read, median(bare_ms), bare_entries, median(ms) / median(bare_ms));
 }

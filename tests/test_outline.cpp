@@ -156,7 +156,7 @@ private slots:
     {
         const auto doc = mupdf::Document::open(book_pdf);
         mupdf::OutlineReader reader(*doc);
-        const std::vector<mupdf::OutlineEntry> top = reader.top_level();
+        const std::vector<mupdf::OutlineEntry> top = reader.top_level().entries;
         QCOMPARE(titles(top), QStringList({"Introduction", "Part One", "Nowhere", "Website", "No target", "Appendix"}));
         // A page the file does not have, an address outside it and no target at all lead nowhere.
         QCOMPARE(pages(top), QList<int>({0, 1, -1, -1, -1, 7}));
@@ -164,16 +164,26 @@ private slots:
         QVERIFY(top[1].node > 0);
         QCOMPARE(top[0].node, 0);
 
-        const std::vector<mupdf::OutlineEntry> part = reader.children(top[1].node);
+        const std::vector<mupdf::OutlineEntry> part = reader.children(top[1].node).entries;
         QCOMPARE(titles(part), QStringList({"Chapter 1", "Chapter 2"}));
         QCOMPARE(pages(part), QList<int>({2, 4}));
         QVERIFY(part[0].target.point);
         QCOMPARE(part[0].target.point->y(), 300.0);
         QVERIFY(!top[1].target.point); // a whole-page view names no point
-        QCOMPARE(titles(reader.children(part[1].node)), QStringList({"Section 2.1"}));
+        QCOMPARE(titles(reader.children(part[1].node).entries), QStringList({"Section 2.1"}));
         QCOMPARE(reader.entries_read(), 9);
         // Read once: asked again, the same entries are not read a second time.
-        QVERIFY(reader.children(top[1].node).empty());
+        QVERIFY(reader.children(top[1].node).entries.empty());
+
+        // A level read in parts goes on where the last part stopped.
+        const auto again = mupdf::Document::open(book_pdf);
+        mupdf::OutlineReader parts(*again);
+        const mupdf::OutlineLevel first = parts.top_level(4);
+        QCOMPARE(titles(first.entries), QStringList({"Introduction", "Part One", "Nowhere", "Website"}));
+        QVERIFY(first.more > 0);
+        const mupdf::OutlineLevel rest = parts.more(first.more, 4);
+        QCOMPARE(titles(rest.entries), QStringList({"No target", "Appendix"}));
+        QCOMPARE(rest.more, 0);
     }
 
     void reader_stops_at_a_cycle_and_at_the_entry_cap()
@@ -181,9 +191,9 @@ private slots:
         {
             const auto doc = mupdf::Document::open(cycle_pdf);
             mupdf::OutlineReader reader(*doc);
-            const std::vector<mupdf::OutlineEntry> top = reader.top_level();
+            const std::vector<mupdf::OutlineEntry> top = reader.top_level().entries;
             QCOMPARE(titles(top), QStringList({"A", "B"}));
-            QVERIFY(reader.children(top[1].node).empty());
+            QVERIFY(reader.children(top[1].node).entries.empty());
             QCOMPARE(reader.entries_read(), 2);
         }
         // A sibling chain longer than any outline: distinct objects, so only the cap ends it.
@@ -197,7 +207,8 @@ private slots:
             raw.add("<< /Title (e) /Dest [3 0 R /Fit] /Next " + QByteArray::number(i + 6) + " 0 R >>");
         const auto doc = mupdf::Document::open(write("endless.pdf", raw.bytes()));
         mupdf::OutlineReader reader(*doc);
-        QCOMPARE(int(reader.top_level().size()), mupdf::MAX_OUTLINE_ENTRIES);
+        QCOMPARE(int(reader.top_level().entries.size()), mupdf::MAX_OUTLINE_ENTRIES);
+        QCOMPARE(reader.more(reader.top_level(10).more).entries.size(), size_t(0)); // nothing past the cap
     }
 
     void broken_outline_shows_the_no_outline_text_without_a_dialog_data()
@@ -336,6 +347,39 @@ private slots:
         v->go_to_page(6);
         pump_events(60);
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Section 2.1"));
+    }
+
+    void a_long_outline_is_read_as_it_comes_into_view()
+    {
+        // A thousand chapters of two sections over 500 pages: two chapters a page.
+        std::vector<OutlineNode> chapters;
+        for (int c = 0; c < 1000; ++c)
+            chapters.push_back({QStringLiteral("Chapter %1").arg(c + 1), c / 2, 100.0,
+                                {{"Section a", c / 2, 200.0, {}, {}}, {"Section b", c / 2, 300.0, {}, {}}}, {}});
+        auto v = open_guarded_viewer(write("long.pdf", outline_pdf(500, chapters)));
+        press(*v, Qt::Key_F9);
+        QTreeWidget *tree = v->outline_pane->tree;
+        // A part of the first level, and a row standing for the rest.
+        QVERIFY(tree->topLevelItemCount() < 300);
+        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QStringLiteral("\u2026"));
+        // Those in view are unfolded; those below are not read yet.
+        QVERIFY(tree->topLevelItem(0)->isExpanded());
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QTreeWidgetItem *far = tree->topLevelItem(150);
+        QVERIFY(!far->isExpanded());
+        QCOMPARE(far->childCount(), 0);
+        tree->scrollToItem(far, QAbstractItemView::PositionAtTop);
+        pump_events(30);
+        QVERIFY(far->isExpanded());
+        // The reader looks there: the marked section does not pull the pane back.
+        QCOMPARE(tree->itemAt(QPoint(tree->viewport()->width() / 2, 1)), far);
+        QCOMPARE(far->child(1)->text(0), QStringLiteral("Section b"));
+        // The reader's page far down: read on to its chapter, which comes into view unfolded.
+        v->go_to_page(400);
+        pump_events(60);
+        QVERIFY(tree->currentItem());
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Section b"));
+        QCOMPARE(tree->currentItem()->parent()->text(0), QStringLiteral("Chapter 802"));
     }
 
     void section_rule_takes_the_last_entry_not_after_the_page_data()

@@ -187,30 +187,39 @@ LinkDestination OutlineReader::target_of(pdf_obj *item, RawEntry &raw)
     return {};
 }
 
-std::vector<OutlineEntry> OutlineReader::top_level() { return read_chain(0); }
+OutlineLevel OutlineReader::top_level(size_t limit) { return read_chain(Start::TopLevel, 0, limit); }
 
-std::vector<OutlineEntry> OutlineReader::children(int node) { return node > 0 ? read_chain(node) : std::vector<OutlineEntry>{}; }
-
-std::vector<OutlineEntry> OutlineReader::read_chain(int parent_node)
+OutlineLevel OutlineReader::children(int node, size_t limit)
 {
-    std::vector<OutlineEntry> entries;
+    return node > 0 ? read_chain(Start::ChildrenOf, node, limit) : OutlineLevel{};
+}
+
+OutlineLevel OutlineReader::more(int from, size_t limit)
+{
+    return from > 0 ? read_chain(Start::At, from, limit) : OutlineLevel{};
+}
+
+OutlineLevel OutlineReader::read_chain(Start start, int object, size_t limit)
+{
+    OutlineLevel level;
     fz_context *ctx = context();
     pdf_document *pdf = own_ ? pdf_specifics(ctx, own_) : nullptr;
     if (!pdf)
-        return entries;
+        return level;
 
     pdf_obj *first = nullptr;
     fz_var(first);
     fz_try(ctx)
     {
-        pdf_obj *parent = nullptr;
-        if (parent_node > 0) {
-            pdf_obj *loaded = pdf_load_object(ctx, pdf, parent_node);
+        if (start == Start::At) {
+            first = pdf_new_indirect(ctx, pdf, object, 0);
+        } else if (start == Start::ChildrenOf) {
+            pdf_obj *loaded = pdf_load_object(ctx, pdf, object);
             first = pdf_keep_obj(ctx, pdf_dict_get(ctx, loaded, PDF_NAME(First)));
             pdf_drop_obj(ctx, loaded);
         } else {
-            parent = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root), PDF_NAME(Outlines), nullptr);
-            first = pdf_keep_obj(ctx, pdf_dict_get(ctx, parent, PDF_NAME(First)));
+            pdf_obj *outlines = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root), PDF_NAME(Outlines), nullptr);
+            first = pdf_keep_obj(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
         }
     }
     fz_catch(ctx) first = nullptr;
@@ -221,21 +230,27 @@ std::vector<OutlineEntry> OutlineReader::read_chain(int parent_node)
     while (item && entries_read_ < MAX_OUTLINE_ENTRIES) {
         const int num = pdf_is_indirect(ctx, item.get()) ? pdf_to_num(ctx, item.get()) : 0;
         // An entry met before closes a cycle (or is shared): the chain ends.
-        if (num > 0 && !seen_.insert(num).second)
+        if (num > 0 && seen_.count(num))
             break;
+        // Only an object of its own can be found again to go on from.
+        if (num > 0 && level.entries.size() >= limit) {
+            level.more = num;
+            break;
+        }
+        if (num > 0)
+            seen_.insert(num);
         RawEntry raw{ctx};
         if (!read_raw(ctx, item.get(), raw))
             break;
         ++entries_read_;
         OutlineEntry entry;
         entry.title = QString::fromUtf8(raw.title ? raw.title : "").simplified();
-        // Only an entry that is an object of its own can be found again to read its children.
-        entry.node = raw.has_children ? num : 0;
+        entry.node = raw.has_children ? num : 0; // children, too, are read through the entry's object
         entry.target = target_of(item.get(), raw);
-        entries.push_back(std::move(entry));
+        level.entries.push_back(std::move(entry));
         item.reset(std::exchange(raw.next, nullptr));
     }
-    return entries;
+    return level;
 }
 
 } // namespace mupdf

@@ -25,9 +25,15 @@ struct OutlineEntry {
     int node = 0;
 };
 
+struct OutlineLevel {
+    std::vector<OutlineEntry> entries;
+    // The object of the first entry not read yet; 0 when the level ends here.
+    int more = 0;
+};
+
 // MuPDF's own loader builds the whole tree at once and by recursion: a file
 // can make it read millions of entries, or nest deeper than the stack. This
-// reader walks the outline dictionaries itself, one level of one entry at a
+// reader walks the outline dictionaries itself, a part of one level at a
 // time, on a document of its own opened on the same file (so it never
 // touches the pages' document), and resolves each target through the
 // document's own link resolver. Each outline object is read once at most.
@@ -39,18 +45,20 @@ public:
     OutlineReader(const OutlineReader &) = delete;
     OutlineReader &operator=(const OutlineReader &) = delete;
 
-    // The first level; nothing when the document has no outline or it cannot be read.
-    std::vector<OutlineEntry> top_level();
-    // The entries under one (its node); nothing when it has none, they were
-    // read already through another entry, or they cannot be read. A chain
-    // broken half-way keeps the entries before the break.
-    std::vector<OutlineEntry> children(int node);
+    // Each read gives at most limit entries of one level, and where that
+    // level goes on. Nothing when there is no outline or it cannot be read,
+    // when an entry has no children, or when they were read already through
+    // another entry; a chain broken half-way keeps the entries before the break.
+    OutlineLevel top_level(size_t limit = MAX_OUTLINE_ENTRIES);
+    OutlineLevel children(int node, size_t limit = MAX_OUTLINE_ENTRIES);
+    OutlineLevel more(int from, size_t limit = MAX_OUTLINE_ENTRIES);
     int entries_read() const { return entries_read_; }
 
     struct RawEntry;
 
 private:
-    std::vector<OutlineEntry> read_chain(int parent_node);
+    enum class Start { TopLevel, ChildrenOf, At };
+    OutlineLevel read_chain(Start start, int object, size_t limit);
     LinkDestination target_of(pdf_obj *item, RawEntry &raw);
 
     const Document &doc_;

@@ -3,15 +3,21 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// Item data: the node to read children through, whether they were read, and the target.
+// Item data: the node to read children through, whether they were read, the
+// target; for the row standing for the rest of a level, where it goes on;
+// for a first-level entry, that it unfolds once it comes into view.
 constexpr int NODE_ROLE = Qt::UserRole;
 constexpr int READ_ROLE = Qt::UserRole + 1;
 constexpr int PAGE_ROLE = Qt::UserRole + 2;
 constexpr int POINT_ROLE = Qt::UserRole + 3;
+constexpr int MORE_ROLE = Qt::UserRole + 4;
+constexpr int UNFOLD_ROLE = Qt::UserRole + 5;
 
 int target_page(const QTreeWidgetItem *item) { return item->data(0, PAGE_ROLE).toInt(); }
 
@@ -76,7 +82,12 @@ OutlinePane::OutlinePane(QWidget *parent) : QFrame(parent)
     layout->addWidget(empty_label);
     show_empty(true);
 
-    connect(tree, &QTreeWidget::itemExpanded, this, &OutlinePane::read_children);
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        read_children(item);
+        settle_view();
+    });
+    connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { settle_view(); });
+    tree->viewport()->installEventFilter(this);
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { activate(item); });
     tree->on_return = [this](QTreeWidgetItem *item) { activate(item); };
 }
@@ -89,6 +100,7 @@ void OutlinePane::show_empty(bool empty)
 
 void OutlinePane::clear()
 {
+    marked_page_.reset();
     tree->clear();
     reader_.reset();
     has_document_ = false;
@@ -102,23 +114,22 @@ void OutlinePane::show_outline(std::unique_ptr<mupdf::OutlineReader> reader)
     reader_ = std::move(reader);
     if (!reader_)
         return;
-    add_entries(tree->invisibleRootItem(), reader_->top_level());
+    add_level(tree->invisibleRootItem(), reader_->top_level(ROWS_PER_READ), 0);
     if (tree->topLevelItemCount() == 0)
         return;
     show_empty(false);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
-            tree->topLevelItem(i)->setExpanded(true);
+    // Laid out once the pane is on screen.
+    QTimer::singleShot(0, this, [this] { settle_view(); });
 }
 
-void OutlinePane::add_entries(QTreeWidgetItem *parent, const std::vector<mupdf::OutlineEntry> &entries)
+void OutlinePane::add_level(QTreeWidgetItem *parent, const mupdf::OutlineLevel &level, int at)
 {
+    const bool first_level = parent == tree->invisibleRootItem();
     QList<QTreeWidgetItem *> items;
-    items.reserve(static_cast<qsizetype>(entries.size()));
-    for (const mupdf::OutlineEntry &entry : entries) {
+    items.reserve(static_cast<qsizetype>(level.entries.size()) + 1);
+    for (const mupdf::OutlineEntry &entry : level.entries) {
         auto *item = new QTreeWidgetItem;
         item->setText(0, entry.title);
-        item->setToolTip(0, entry.title);
         item->setData(0, NODE_ROLE, entry.node);
         item->setData(0, PAGE_ROLE, entry.target.page);
         if (entry.target.point)
@@ -130,11 +141,22 @@ void OutlinePane::add_entries(QTreeWidgetItem *parent, const std::vector<mupdf::
             item->setForeground(0, greyed_);
         }
         // Children are read when the entry is first unfolded.
-        if (entry.node > 0)
+        if (entry.node > 0) {
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            if (first_level)
+                item->setData(0, UNFOLD_ROLE, true);
+        }
         items << item;
     }
-    parent->addChildren(items);
+    if (level.more > 0) {
+        auto *more = new QTreeWidgetItem;
+        more->setText(0, QStringLiteral("\u2026"));
+        more->setData(0, PAGE_ROLE, -1);
+        more->setData(0, MORE_ROLE, level.more);
+        more->setForeground(0, greyed_);
+        items << more;
+    }
+    parent->insertChildren(at, items);
 }
 
 void OutlinePane::read_children(QTreeWidgetItem *item)
@@ -142,14 +164,71 @@ void OutlinePane::read_children(QTreeWidgetItem *item)
     if (!reader_ || item->data(0, READ_ROLE).toBool())
         return;
     item->setData(0, READ_ROLE, true);
-    std::vector<mupdf::OutlineEntry> entries;
+    item->setData(0, UNFOLD_ROLE, QVariant());
+    mupdf::OutlineLevel level;
     try {
-        entries = reader_->children(item->data(0, NODE_ROLE).toInt());
+        level = reader_->children(item->data(0, NODE_ROLE).toInt(), ROWS_PER_READ);
     } catch (const std::exception &) {
         // A part of the outline that cannot be read shows as an entry without children.
     }
-    add_entries(item, entries);
+    add_level(item, level, 0);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void OutlinePane::read_more(QTreeWidgetItem *more_row)
+{
+    QTreeWidgetItem *parent = more_row->parent() ? more_row->parent() : tree->invisibleRootItem();
+    const int at = parent->indexOfChild(more_row);
+    const int from = more_row->data(0, MORE_ROLE).toInt();
+    delete parent->takeChild(at);
+    mupdf::OutlineLevel level;
+    try {
+        level = reader_->more(from, ROWS_PER_READ);
+    } catch (const std::exception &) {
+        // The rest of the level cannot be read: what was read stays.
+    }
+    add_level(parent, level, at);
+}
+
+bool OutlinePane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { settle_view(); });
+    return QFrame::eventFilter(watched, event);
+}
+
+void OutlinePane::settle_view()
+{
+    if (settling_ || !reader_ || !isVisible())
+        return;
+    settling_ = true;
+    bool changed = false;
+    // Each pass reads one thing that is in view; what it adds pushes the rest down.
+    for (bool again = true; again;) {
+        again = false;
+        const int bottom = tree->viewport()->height();
+        for (QTreeWidgetItem *item = tree->itemAt(QPoint(tree->viewport()->width() / 2, 1)); item;
+             item = tree->itemBelow(item)) {
+            if (tree->visualItemRect(item).top() > bottom)
+                break;
+            if (item->data(0, UNFOLD_ROLE).toBool()) {
+                item->setData(0, UNFOLD_ROLE, QVariant());
+                item->setExpanded(true);
+                read_children(item); // when it was unfolded already, no signal says so
+                again = true;
+            } else if (item->data(0, MORE_ROLE).toInt() > 0) {
+                read_more(item);
+                again = true;
+            }
+            if (again)
+                break;
+        }
+        changed = changed || again;
+    }
+    settling_ = false;
+    // What unfolded may hold the marked section more closely.
+    if (changed && marked_page_)
+        mark_section(*marked_page_);
 }
 
 void OutlinePane::activate(QTreeWidgetItem *item)
@@ -166,22 +245,42 @@ void OutlinePane::activate(QTreeWidgetItem *item)
 
 void OutlinePane::mark_section(int page)
 {
+    marked_page_ = page;
     if (tree->topLevelItemCount() == 0)
         return;
-    std::vector<QTreeWidgetItem *> items;
-    shown_items(tree->invisibleRootItem(), items);
-    std::vector<int> pages;
-    pages.reserve(items.size());
-    for (const QTreeWidgetItem *item : items)
-        pages.push_back(target_page(item));
-    const std::optional<size_t> at = outline_section(pages, page);
-    if (!at) {
-        tree->setCurrentItem(nullptr);
-        return;
+    // The first level is read on while its last entry is not past the page:
+    // the section holding it may lie beyond what has been read.
+    QTreeWidgetItem *root = tree->invisibleRootItem();
+    for (int n = root->childCount(); n > 1 && root->child(n - 1)->data(0, MORE_ROLE).toInt() > 0 &&
+                                      target_page(root->child(n - 2)) <= page;
+         n = root->childCount())
+        read_more(root->child(n - 1));
+
+    QTreeWidgetItem *item = nullptr;
+    for (;;) {
+        std::vector<QTreeWidgetItem *> items;
+        shown_items(root, items);
+        std::vector<int> pages;
+        pages.reserve(items.size());
+        for (const QTreeWidgetItem *shown : items)
+            pages.push_back(target_page(shown));
+        const std::optional<size_t> at = outline_section(pages, page);
+        if (!at) {
+            tree->setCurrentItem(nullptr);
+            return;
+        }
+        item = items[*at];
+        // A first-level entry still folded unfolds now: one of its children may hold the page.
+        if (!item->data(0, UNFOLD_ROLE).toBool())
+            break;
+        item->setData(0, UNFOLD_ROLE, QVariant());
+        item->setExpanded(true);
+        read_children(item);
     }
-    QTreeWidgetItem *item = items[*at];
-    if (tree->currentItem() != item)
-        tree->setCurrentItem(item);
+    // Scrolled to when it becomes the mark, not again: the reader may be looking elsewhere in the pane.
+    if (tree->currentItem() == item)
+        return;
+    tree->setCurrentItem(item);
     tree->scrollToItem(item);
 }
 

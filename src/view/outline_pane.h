@@ -57,13 +57,26 @@ public:
     QColor greyed_colour() const { return greyed_; }
     void set_greyed_colour(const QColor &colour);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void add_entries(QTreeWidgetItem *parent, const std::vector<mupdf::OutlineEntry> &entries);
+    // Rows are made for what the reader can see: a level is read this many
+    // entries at a time, a row standing for the rest, and the first level's
+    // entries unfold as they come into view.
+    static constexpr size_t ROWS_PER_READ = 200;
+
+    void add_level(QTreeWidgetItem *parent, const mupdf::OutlineLevel &level, int at);
     void read_children(QTreeWidgetItem *item);
+    void read_more(QTreeWidgetItem *more_row);
+    // Reads and unfolds what has come into view, until nothing more does.
+    void settle_view();
     void activate(QTreeWidgetItem *item);
     void show_empty(bool empty);
 
     std::unique_ptr<mupdf::OutlineReader> reader_;
     bool has_document_ = false;
+    bool settling_ = false;
+    std::optional<int> marked_page_;
     QColor greyed_{0x8e, 0x8e, 0x93};
 };

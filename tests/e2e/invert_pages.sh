@@ -13,28 +13,15 @@ trap 'rm -rf "$work"' EXIT
 cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
 mkdir -p "$work/home"
 
-# One page: black text and a pure red square, 100 pt wide.
-python3 - "$work/home/night.pdf" <<'PY'
+# One page: black text and a dark red square, 100 pt wide; the square's
+# colour inverted as the program inverts it (luma to 259 - luma, chroma kept).
+python3 "$here/tools/long_pdf.py" "$work/home/night.pdf" 1 1
+read -r red green blue <<<"$(python3 "$here/tools/long_pdf.py" --colour 1 1)"
+read -r night_red night_green night_blue <<<"$(python3 -c '
 import sys
-stream = b"1 0 0 rg 72 450 100 100 re f 0 g BT /F1 36 Tf 72 650 Td (Reading at night) Tj ET"
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-        b" /Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-out = b"%PDF-1.4\n"
-offs = []
-for i, o in enumerate(objs, 1):
-    offs.append(len(out))
-    out += b"%d 0 obj\n" % i + o + b"\nendobj\n"
-x = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-for o in offs:
-    out += b"%010d 00000 n \n" % o
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, x)
-open(sys.argv[1], "wb").write(out)
-PY
+c = [int(v) for v in sys.argv[1:]]
+luma = (19595 * c[0] + 38470 * c[1] + 7471 * c[2] + 32768) >> 16
+print(*(min(255, max(0, v + 259 - 2 * luma)) for v in c))' "$red" "$green" "$blue")"
 
 # Inside the X server, given the window id. The sidebar is the window's left
 # 240 pixels; the page area is right of it.
@@ -59,15 +46,15 @@ fail() { echo "\$1"; exit 1; }
 
 xdotool mousemove \$((X + WIDTH * 2 / 3)) \$((Y + HEIGHT - 80)) click 1
 shot plain
-big "\$(block plain 255 0 0)" || fail "no red block on the plain page: \$(block plain 255 0 0)"
+big "\$(block plain $red $green $blue)" || fail "no red block on the plain page"
 # (Glyph edges have a few pixels of any grey.)
 [ "\$(count plain '#040404' 250 \$((WIDTH - 250)))" -lt 2000 ] || fail "dark paper before Ctrl+I"
 
 xdotool key --window "\$win" ctrl+i
 shot night
 # The red block, lighter: luma inverted, hue kept.
-big "\$(block night 255 107 107)" || fail "no light red block after Ctrl+I: \$(block night 255 107 107)"
-big "\$(block night 255 0 0)" && fail "the plain red block is still shown"
+big "\$(block night $night_red $night_green $night_blue)" || fail "no light red block after Ctrl+I"
+big "\$(block night $red $green $blue)" && fail "the plain red block is still shown"
 paper=\$(count night '#040404' 250 \$((WIDTH - 250)))
 [ "\$paper" -gt 100000 ] || fail "only \$paper pixels of near-black paper"
 # Light text on it: the title's glyphs are white now.
@@ -79,7 +66,7 @@ thumb=\$(dark night 0 240)
 
 xdotool key --window "\$win" ctrl+i
 shot again
-big "\$(block again 255 0 0)" || fail "the plain page did not come back: \$(block again 255 0 0)"
+big "\$(block again $red $green $blue)" || fail "the plain page did not come back"
 [ "\$(count again '#040404' 0 \$WIDTH)" -lt 2000 ] || fail "dark paper left after the second Ctrl+I"
 exit 0
 SCRIPT

@@ -86,7 +86,7 @@ const StyleRule APP_RULES[] = {
     // The outline pane sits beside the sidebar and takes its look.
     {"QFrame#OutlinePane", R"(background: {sidebar}; border: none; border-right: 1px solid {border}; qproperty-greyedColour: {muted};)"},
     {"QTreeWidget#OutlineTree", R"(background: {sidebar}; color: {text}; border: none; padding: 6px; outline: 0;)"},
-    {"QTreeWidget#OutlineTree::item", R"(padding: 4px 2px; border-radius: 6px;)"},
+    {"QTreeWidget#OutlineTree::item", R"(padding: 4px 2px;)"},
     {"QTreeWidget#OutlineTree::item:hover", R"(background: {hover};)"},
     {"QTreeWidget#OutlineTree::item:selected", R"(background: {accent}; color: white;)"},
     {"QLabel#OutlineEmpty", R"(color: {muted}; background: transparent; padding: 18px 12px;)"},

@@ -277,11 +277,17 @@ void OutlinePane::mark_section(int page)
         item->setExpanded(true);
         read_children(item);
     }
-    // Scrolled to when it becomes the mark, not again: the reader may be looking elsewhere in the pane.
+    // Scrolled to when it becomes the mark, not again: the reader may be
+    // looking elsewhere in the pane. To the top, so that no entry above it
+    // comes into view, unfolds and pushes it out again; near the end of the
+    // outline entries above it do, and it is scrolled to once they have.
     if (tree->currentItem() == item)
         return;
     tree->setCurrentItem(item);
-    tree->scrollToItem(item);
+    for (int tries = 0; tries < 8 && !tree->viewport()->rect().contains(tree->visualItemRect(item)); ++tries) {
+        tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        settle_view();
+    }
 }
 
 void OutlinePane::set_greyed_colour(const QColor &colour)

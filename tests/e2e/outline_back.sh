@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The outline and going back in the real program under a real X server, on a
+# 2,000-page file with a three-level outline of 5,000 entries: F9 shows the
+# pane, an entry jumps to its section, a link on that page jumps to the last
+# page, Alt+Left comes back and the mouse's side buttons go forward and back.
+# Which page is on screen is read from its coloured square in screenshots.
+set -euo pipefail
+exe=$(realpath -- "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xvfb-run xdotool cc python3 convert import; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
+mkdir -p "$work/home"
+read -r _ last < <(python3 "$here/tools/outline_pdf.py" "$work/home/large.pdf" 2000 5000)
+# Page 1 marks Section 1.1 (its last entry); two rows below it, Section 1.3 opens page 5.
+section=5
+
+cat >"$work/check.sh" <<SCRIPT
+#!/usr/bin/env bash
+set -u
+win=\$1
+eval "\$(xdotool getwindowgeometry --shell "\$win")"
+shot() { sleep 0.8; s="$work/shot-\$1.png"; import -window root "\$s"; }
+# "W H X Y" of the pixels of a colour right of the sidebar's thumbnails; empty when none.
+box() {
+  convert "\$1" -crop +245+0 +repage -fuzz 0.5% -fill black +opaque "rgb(\$2,\$3,\$4)" -fill white -opaque "rgb(\$2,\$3,\$4)" \
+    -trim -format "%w %h %X %Y" info: 2>/dev/null | tr -d '+'
+  echo
+}
+shows() { # shows SHOT PAGE: that page's square is on screen
+  read -r w h _ _ < <(box "\$1" \$(colour_of \$2)) || true
+  [ "\${w:-0}" -ge 40 ] && [ "\${h:-0}" -ge 40 ]
+}
+colour_of() { python3 "$here/tools/outline_pdf.py" --colour "\$1"; }
+fail() { echo "\$1"; exit 1; }
+
+# A click on the page's text area gives the window the keyboard (no window manager runs).
+xdotool mousemove \$((X + WIDTH * 2 / 3)) \$((Y + HEIGHT * 2 / 3)) click 1
+shot start
+read -r _ _ x_before _ < <(box "\$s" \$(colour_of 1))
+shows "\$s" 1 || fail "page 1 not shown at start"
+xdotool key F9
+shot pane
+read -r _ _ x_after _ < <(box "\$s" \$(colour_of 1))
+shows "\$s" 1 || fail "page 1 not shown after F9"
+[ \$((x_after - x_before)) -ge 60 ] || fail "F9 did not open a pane beside the sidebar (square at \$x_before, then \$x_after)"
+# The marked entry of page 1 is the first chapter, in the accent colour.
+read -r w h x y < <(box "\$s" 0 122 255)
+[ "\${w:-0}" -ge 40 ] || fail "no marked entry in the pane"
+xdotool mousemove \$((245 + x + w / 2)) \$((y + h / 2)) click 1
+sleep 0.5
+xdotool key Down Down Return
+shot section
+shows "\$s" $section || fail "the section's page $section is not shown"
+read -r w h x y < <(box "\$s" \$(colour_of $section))
+xdotool mousemove \$((245 + x + w / 2)) \$((y + h / 2)) click 1
+shot link
+shows "\$s" $last || fail "the link did not lead to page $last"
+shows "\$s" $section && fail "page $section still shown after the link"
+xdotool key alt+Left
+shot back
+shows "\$s" $section || fail "Alt+Left did not come back to page $section"
+shows "\$s" $last && fail "page $last still shown after Alt+Left"
+xdotool mousemove \$((X + WIDTH / 2)) \$((Y + HEIGHT / 2)) click 9
+shot forward
+shows "\$s" $last || fail "the Forward button did not go to page $last"
+xdotool click 8
+shot back-button
+shows "\$s" $section || fail "the Back button did not come back to page $section"
+exit 0
+SCRIPT
+chmod +x "$work/check.sh"
+
+# KEEP_SHOTS=DIR keeps the screenshots there.
+keep() { if [ -n "${KEEP_SHOTS:-}" ]; then cp "$work"/shot-*.png "$KEEP_SHOTS"/ 2>/dev/null || true; fi; }
+if (cd "$work/home" && HOME="$work/home" CHECK_WINDOW="$work/check.sh" \
+    xvfb-run -a -s "-screen 0 1400x1000x24" \
+    bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - large.pdf" "$exe" large.pdf) >"$work/log" 2>&1; then
+  keep
+  echo "ok   outline_jump_link_and_back"
+  echo "1 passed, 0 failed"
+else
+  keep
+  echo "FAIL outline_jump_link_and_back"; sed 's/^/     /' "$work/log"
+  echo "0 passed, 1 failed"
+  exit 1
+fi

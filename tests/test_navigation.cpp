@@ -11,6 +11,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
@@ -23,12 +24,12 @@ int page_nearest_centre(PDFViewer &v)
 {
     const double centre = scroll_value(v) + v.scroll_area->viewport()->height() / 2.0;
     int nearest = 0;
-    for (int i = 1; i < v.page_widgets.size(); ++i) {
-        auto distance = [&](int k) { return std::abs(v.page_widgets[k]->geometry().center().y() - centre); };
+    for (int i = 1; i < v.page_column->slot_count(); ++i) {
+        auto distance = [&](int k) { return std::abs(v.page_column->frame_rect(k).center().y() - centre); };
         if (distance(i) < distance(nearest))
             nearest = i;
     }
-    return v.page_widgets[nearest]->page_index;
+    return v.page_column->page_at(nearest);
 }
 } // namespace
 
@@ -42,7 +43,7 @@ class NavigationTest : public QObject {
     static int top_of(PDFViewer &v, int page)
     {
         QScrollBar *bar = v.scroll_area->verticalScrollBar();
-        return std::min(std::max(v.page_widgets[page]->y() - 20, 0), bar->maximum());
+        return std::min(std::max(v.page_column->frame_rect(page).y() - 20, 0), bar->maximum());
     }
 
 private slots:
@@ -86,12 +87,13 @@ private slots:
         QCOMPARE(v->current_page, 7);
 
         // Continuous moves only scroll: the placeholders stay.
-        QPointer<PageWidget> kept = v->page_widgets[3];
+        QPointer<PageWidget> kept = v->page_widgets.front();
         v->go_to_page(3);
         pump_events(80);
         QVERIFY(!kept.isNull());
+        QCOMPARE(v->page_column->slot_count(), 8);
         QCOMPARE(v->current_page, 3);
-        QVERIFY(v->page_widgets[3]->rendered_key.has_value());
+        QVERIFY(v->page_column->widget_at(3) && v->page_column->widget_at(3)->rendered_key.has_value());
     }
 
     void page_box_jumps_on_enter_and_on_leaving()
@@ -165,7 +167,7 @@ private slots:
 
         // Back to the column: every placeholder, scrolled to the current page.
         v->toggle_view_mode();
-        QCOMPARE(v->page_widgets.size(), 8);
+        QCOMPARE(v->page_column->slot_count(), 8);
         pump_events(100);
         QCOMPARE(v->current_page, 7);
         QCOMPARE(scroll_value(*v), top_of(*v, 7));

@@ -19,6 +19,7 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "raw_pdf.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(v->page_spin->maximum(), 3);
         QVERIFY(v->print_button->isEnabled());
         QVERIFY(!v->thumbnail_list->isHidden());
-        QCOMPARE(v->page_widgets.size(), 3);
+        QCOMPARE(v->page_column->slot_count(), 3);
         pump_events(150);
         // The status keeps "Opened" until the page changes; the page text is one refresh away.
         QCOMPARE(status_text(*v), QString("Opened three.pdf"));

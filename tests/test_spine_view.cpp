@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "print/print_scale.h"
 #include "view/page_geometry.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/pixmap_cache.h"
@@ -229,9 +230,9 @@ private slots:
     {
         auto v = open_viewer(long_pdf);
         QScrollBar *bar = v->scroll_area->verticalScrollBar();
-        PageWidget *k = v->page_widgets[10];
+        const QRect k = v->page_column->frame_rect(10);
         // Band top exactly at page 10's bottom edge.
-        const int s = k->y() + k->height() + 900;
+        const int s = k.y() + k.height() + 900;
         bar->setValue(s);
         QCOMPARE(bar->value(), s);
         v->update_visible_pages();
@@ -239,9 +240,12 @@ private slots:
         QVERIFY(pages.contains(10));
         QVERIFY(!pages.contains(9));
         const int v_h = v->scroll_area->viewport()->height();
-        for (PageWidget *w : v->page_widgets) {
-            const bool in_band = w->y() + w->height() >= s - 900 && w->y() <= s + v_h + 900;
-            QCOMPARE(pages.contains(w->page_index), in_band);
+        for (int slot = 0; slot < v->page_column->slot_count(); ++slot) {
+            const QRect w = v->page_column->frame_rect(slot);
+            const bool in_band = w.y() + w.height() >= s - 900 && w.y() <= s + v_h + 900;
+            QCOMPARE(pages.contains(slot), in_band);
+            // Widgets are the band's placeholders, and only those.
+            QCOMPARE(v->page_column->widget_at(slot) != nullptr, in_band);
         }
         // Scrolling back to the top drops images far below.
         bar->setValue(0);
@@ -260,9 +264,9 @@ private slots:
         }
         const int vh = v->scroll_area->viewport()->height();
         QCOMPARE(vh % 2, 0);
-        PageWidget *a = v->page_widgets[20];
-        PageWidget *b = v->page_widgets[21];
-        const double mid = ((a->y() + a->height() / 2.0) + (b->y() + b->height() / 2.0)) / 2.0;
+        const QRect a = v->page_column->frame_rect(20);
+        const QRect b = v->page_column->frame_rect(21);
+        const double mid = ((a.y() + a.height() / 2.0) + (b.y() + b.height() / 2.0)) / 2.0;
         v->scroll_area->verticalScrollBar()->setValue(int(mid - vh / 2.0));
         v->update_visible_pages();
         QCOMPARE(v->current_page, 20);
@@ -291,14 +295,15 @@ private slots:
             QList<int> band;
             int nearest = -1;
             double best = 1e18;
-            for (PageWidget *w : v->page_widgets) {
-                const double d = std::abs(w->y() + w->height() / 2.0 - (s + vh / 2.0));
+            for (int slot = 0; slot < v->page_column->slot_count(); ++slot) {
+                const QRect w = v->page_column->frame_rect(slot);
+                const double d = std::abs(w.y() + w.height() / 2.0 - (s + vh / 2.0));
                 if (d < best) {
                     best = d;
-                    nearest = w->page_index;
+                    nearest = slot;
                 }
-                if (w->y() + w->height() >= s - 900 && w->y() <= s + vh + 900)
-                    band << w->page_index;
+                if (w.y() + w.height() >= s - 900 && w.y() <= s + vh + 900)
+                    band << slot;
             }
             QCOMPARE(rendered_pages(*v), band);
             QCOMPARE(v->current_page, nearest);
@@ -308,12 +313,12 @@ private slots:
     void scrolling_follows_through_timer()
     {
         auto v = open_viewer(long_pdf);
-        PageWidget *target = v->page_widgets[40];
+        const QRect target = v->page_column->frame_rect(40);
         v->scroll_to_page(40);
-        QCOMPARE(v->scroll_area->verticalScrollBar()->value(), target->y() - 20);
+        QCOMPARE(v->scroll_area->verticalScrollBar()->value(), target.y() - 20);
         pump_events(100); // the 30 ms render timer runs the visible update
         QCOMPARE(v->current_page, 40);
-        QVERIFY(target->rendered_key.has_value());
+        QVERIFY(v->page_column->widget_at(40) && v->page_column->widget_at(40)->rendered_key.has_value());
     }
 
     void mixed_sizes_fit_each_page()
@@ -375,26 +380,29 @@ private slots:
     }
 
     // What a rebuild leaves, whether it kept placeholders or made new ones: one
-    // per page in layout order (one in single-page mode), each without an image,
-    // showing its label at its page's size, a stretch last, and nothing else in
-    // the page area once deferred deletions ran.
+    // per page in layout order (one in single-page mode) at its page's size, the
+    // band's widgets each without an image and showing its label, and nothing
+    // else in the page area once deferred deletions ran.
     static void verify_fresh_layout(PDFViewer &v)
     {
         const int n = v.continuous_mode ? v.page_count : 1;
-        QCOMPARE(v.page_widgets.size(), n);
-        QCOMPARE(v.document_layout->count(), n + 1);
+        QCOMPARE(v.page_column->slot_count(), n);
+        QCOMPARE(v.document_layout->count(), 0);
         for (int i = 0; i < n; ++i) {
-            PageWidget *w = v.page_widgets[i];
             const int page = v.continuous_mode ? i : v.current_page;
-            QCOMPARE(w->page_index, page);
-            QCOMPARE(v.document_layout->itemAt(i)->widget(), w);
+            QCOMPARE(v.page_column->page_at(i), page);
+            QCOMPARE(v.page_column->image_size(i), v.page_pixel_size(page));
+        }
+        QVERIFY(!v.page_widgets.isEmpty());
+        for (PageWidget *w : std::as_const(v.page_widgets)) {
+            const int page = w->page_index;
+            QCOMPARE(v.page_column->widget_at(v.page_column->slot_of_page(page)), w);
             QVERIFY(!w->rendered_key);
             QVERIFY(w->label->pixmap().isNull());
             QCOMPARE(w->label->text(), QString("Page %1").arg(page + 1));
             QCOMPARE(w->label->minimumSize(), v.page_pixel_size(page));
             QCOMPARE(w->label->maximumSize(), v.page_pixel_size(page));
         }
-        QVERIFY(v.document_layout->itemAt(n)->spacerItem());
     }
 
     void every_rebuild_leaves_fresh_placeholders_data()
@@ -434,7 +442,10 @@ private slots:
         verify_fresh_layout(*v);
         pump_events(10);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(v->document_container->findChildren<PageWidget *>().size(), v->page_widgets.size());
+        int shown = 0;
+        for (const PageWidget *w : v->document_container->findChildren<PageWidget *>())
+            shown += w->isVisible();
+        QCOMPARE(shown, v->page_widgets.size());
         // And the deferred update shows the band again at the new size.
         pump_events(120);
         QVERIFY(!rendered_pages(*v).isEmpty());

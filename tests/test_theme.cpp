@@ -27,6 +27,7 @@
 #include "harness.h"
 #include "print/print_options_dialog.h"
 #include "theme/palettes.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "viewer_fixture.h"
@@ -579,12 +580,13 @@ private slots:
         }
         settle();
         QVERIFY(v->document_container->isVisible());
-        QCOMPARE(v->page_widgets.size(), 40);
+        QCOMPARE(v->page_column->slot_count(), 40);
+        QVERIFY(!v->page_widgets.isEmpty());
         for (const PageWidget *w : std::as_const(v->page_widgets))
             QVERIFY(w->isVisible() && w->label->isVisible());
         QCOMPARE(v->current_page, page);
         // A rebuild scrolls to the current page; a theme change stays put.
-        QCOMPARE(bar->value(), command == "theme" ? value : std::max(v->page_widgets[page]->y() - 20, 0));
+        QCOMPARE(bar->value(), command == "theme" ? value : std::max(v->page_column->frame_rect(page).y() - 20, 0));
         // What the screen holds, not a fresh rendering: the theme's background
         // between the placeholders and a white page on it.
         const QImage screen = v->screen()->grabWindow(v->winId()).toImage();

@@ -20,6 +20,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "pdf/thumbnail_image.h"
@@ -339,7 +340,7 @@ private slots:
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 100);
         QCOMPARE(v->thumbnail_list->count(), k);
-        QCOMPARE(v->page_widgets.size(), 100); // the rest of the opening went on
+        QCOMPARE(v->page_column->slot_count(), 100); // the rest of the opening went on
         QCOMPARE(v->thumbnail_list->item(k - 1)->text(), QString::number(k));
 
         v->thumbnail_list->setCurrentRow(4);
@@ -557,7 +558,7 @@ private slots:
         QCOMPARE(v->doc.get(), opened);
         QCOMPARE(v->file_path, QDir::cleanPath(pdf30));
         QCOMPARE(v->thumbnail_list->count(), 30);
-        QCOMPARE(v->page_widgets.size(), 30);
+        QCOMPARE(v->page_column->slot_count(), 30);
         // Afterwards the same commands work again.
         v->close_current_file();
         QVERIFY(!v->doc);

@@ -12,6 +12,7 @@
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/zoom_steps.h"
@@ -112,7 +113,7 @@ private slots:
         QCOMPARE(status_text(*v),
                  QString("Page 1 of 3 | %1% | %2").arg(percent).arg(continuous ? "Continuous" : "Single"));
         pump_events(120);
-        QCOMPARE(v->page_widgets.size(), continuous ? 3 : 1);
+        QCOMPARE(v->page_column->slot_count(), continuous ? 3 : 1);
         QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * zoom), int(792 * zoom)));
         QVERIFY(v->page_widgets[0]->rendered_key.has_value());
     }

@@ -25,6 +25,7 @@
 
 #include "app/paths.h"
 #include "app/top_bar_table.h"
+#include "view/page_column.h"
 #include "view/outline_pane.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
@@ -158,7 +159,8 @@ void PDFViewer::build_ui()
     connect(scroll_area->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int) { run<&PDFViewer::schedule_visible_update>(); });
 
-    document_container = new QWidget;
+    page_column = new PageColumn;
+    document_container = page_column;
     document_layout = new QVBoxLayout(document_container);
     document_layout->setContentsMargins(36, 36, 36, 36);
     document_layout->setSpacing(26);

@@ -45,6 +45,7 @@ class QSplitter;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
+class PageColumn;
 class PageWidget;
 class PDFScrollArea;
 class OutlinePane;
@@ -79,10 +80,9 @@ public:
     QList<QShortcut *> shortcut_actions;
     bool space_pan_active = false;
     bool cleanup_done = false;
+    // The placeholders that are widgets: those of the render band, in layout
+    // order. The column paints every other page's placeholder (see PageColumn).
     QList<PageWidget *> page_widgets;
-    // Positions in page_widgets of the placeholders the last visible update left
-    // with an image, so the next one drops what left the band without a walk.
-    QList<qsizetype> imaged_positions;
     // The scroll value a move to current_page left: while the column stays
     // there, that page stays current even when another is nearer the centre.
     std::optional<int> held_scroll_value;
@@ -130,6 +130,7 @@ public:
     QListWidget *thumbnail_list = nullptr;
     PDFScrollArea *scroll_area = nullptr;
     QWidget *document_container = nullptr;
+    PageColumn *page_column = nullptr; // document_container itself
     QVBoxLayout *document_layout = nullptr;
     QTimer *render_timer = nullptr;
     QTimer *resize_timer = nullptr;
@@ -200,13 +201,14 @@ public:
     double view_pixel_ratio() const;
     void refresh_view();
     void rebuild_page_column();
-    bool reuse_placeholders();
     void clear_document_layout();
     void settle_document_layout();
     void repaint_windows_at_once();
     bool hide_page_column();
     void show_page_column();
     void scroll_to_page(int page_index);
+    // Widgets for the placeholders of the render band at the present scroll value.
+    void hold_render_band();
     void schedule_visible_update();
     void update_visible_pages();
     void update_page_controls();
@@ -255,6 +257,8 @@ public:
     // Hands an address to the desktop; tests put a recorder here.
     std::function<bool(const QUrl &)> open_url;
     void setup_page_interaction();
+    // Where a page's image lies in the column, widget or not (null for a page not laid out).
+    std::optional<PagePlacement> page_placement(int page_index);
     PagePlacement page_placement(PageWidget *widget);
     std::optional<PageHit> page_hit(QPoint viewport_pos, bool nearest);
     std::optional<std::pair<int, int>> link_under(QPoint viewport_pos);

@@ -23,6 +23,7 @@
 
 #include "app/pdf_viewer.h"
 #include "pdf/whole_file.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "pdf/render_guard.h"
@@ -44,12 +45,13 @@ std::optional<mupdf::SharedFile::Identity> identity_at(const QString &path)
 // The new file cannot be shown yet; the schedule tries it again.
 struct NotWhole {};
 
-PageWidget *placeholder_of(const QList<PageWidget *> &widgets, int page_index)
+// The placeholder's frame in the column, if the page is laid out.
+std::optional<QRect> placeholder_of(const PageColumn &column, int page_index)
 {
-    for (PageWidget *widget : widgets)
-        if (widget->page_index == page_index)
-            return widget;
-    return nullptr;
+    const int slot = column.slot_of_page(page_index);
+    if (slot < 0)
+        return std::nullopt;
+    return column.frame_rect(slot);
 }
 
 } // namespace
@@ -191,7 +193,7 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
     QScrollBar *vertical = scroll_area->verticalScrollBar();
     QScrollBar *horizontal = scroll_area->horizontalScrollBar();
     const int page = current_page;
-    const PageWidget *shown = placeholder_of(page_widgets, page);
+    const std::optional<QRect> shown = placeholder_of(*page_column, page);
     const int offset = shown ? vertical->value() - shown->y() : 0;
     const int across = horizontal->value();
     const QString active_search = search_text;
@@ -228,9 +230,10 @@ void PDFViewer::show_reloaded(std::unique_ptr<mupdf::Document> fresh)
 
     rebuild_page_column();
     settle_document_layout();
-    if (const PageWidget *placeholder = placeholder_of(page_widgets, current_page))
+    if (const std::optional<QRect> placeholder = placeholder_of(*page_column, current_page))
         vertical->setValue(placeholder->y() + std::min(offset, placeholder->height()));
     horizontal->setValue(across);
+    hold_render_band();
     update_visible_pages();
     show_outline_if_wanted();
     update_page_controls();

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/pdf_viewer.h"
+#include "view/page_column.h"
 #include "view/page_geometry.h"
 #include "view/page_inversion.h"
 #include "view/page_widget.h"
@@ -126,67 +127,50 @@ void PDFViewer::rebuild_page_column()
 {
     pixmap_cache.clear();
 
-    // Each show would re-run the whole layout; hold it off until every placeholder is in.
-    document_layout->setEnabled(false);
-    bool column_hidden = false;
-    if (!reuse_placeholders()) {
+    // The home page or any other widget of the layout leaves; the column's
+    // own placeholders are laid out anew, the widgets it holds kept as new ones.
+    if (document_layout->count() > 0)
         clear_document_layout();
-        if (continuous_mode && page_count > 1)
-            column_hidden = hide_page_column();
-        auto add_placeholder = [this](int page_index) {
-            auto *widget = new PageWidget(page_index, page_pixel_size(page_index), document_container);
-            page_widgets.append(widget);
-            document_layout->addWidget(widget, 0, Qt::AlignCenter);
-            widget->show(); // rather than the layout's queued show, so it is placed at once
-        };
-        if (continuous_mode) {
-            for (int i = 0; i < page_count; ++i)
-                add_placeholder(i);
-        } else {
-            add_placeholder(current_page);
+    QVector<int> pages;
+    QVector<QSize> sizes;
+    if (continuous_mode) {
+        pages.reserve(page_count);
+        sizes.reserve(page_count);
+        for (int i = 0; i < page_count; ++i) {
+            pages.append(i);
+            sizes.append(page_pixel_size(i));
         }
-        document_layout->addStretch(1);
-        if (column_hidden)
-            show_page_column();
-        else if (page_widgets.size() > 1)
-            repaint_windows_at_once(); // each new placeholder queued a repaint request of its own
+    } else {
+        pages.append(current_page);
+        sizes.append(page_pixel_size(current_page));
     }
-    document_layout->setEnabled(true);
-    document_layout->activate();
+    page_column->set_pages(pages, sizes);
+    settle_document_layout();
+    hold_render_band();
 }
 
-// A rebuild that would lay out the very pages already there (a zoom, a fit, a
-// rotation) keeps those placeholders and gives each the state of a new one:
-// no image, its label text, its new size. Deleting and re-creating thousands
-// of widgets is what made such commands slow; the result is the same tree.
-bool PDFViewer::reuse_placeholders()
+// The widgets of the band at the present scroll value; the column paints the rest.
+void PDFViewer::hold_render_band()
 {
-    const int wanted = continuous_mode ? page_count : 1;
-    if (page_widgets.size() != wanted || page_widgets.isEmpty())
-        return false;
-    for (int i = 0; i < wanted; ++i) {
-        const int page = continuous_mode ? i : current_page;
-        if (page_widgets[i]->page_index != page)
-            return false;
-    }
-    for (PageWidget *widget : std::as_const(page_widgets))
-        widget->reset(page_pixel_size(widget->page_index));
-    return true;
+    const int s = scroll_area->verticalScrollBar()->value();
+    const int v = scroll_area->viewport()->height();
+    const int first = page_column->first_reaching(s - RENDER_BAND_MARGIN);
+    const int last = page_column->first_below(s + v + RENDER_BAND_MARGIN);
+    page_widgets = page_column->hold(first, last);
 }
 
-// The layout places new placeholders only through posted layout requests
-// (a resized placeholder's own, the container's, then the scroll area's);
-// deliver them now so positions and the scroll range are real when we read them.
+// The column's size reaches the scroll area only through posted layout
+// requests (the column's, then the scroll area's); deliver them now so
+// positions and the scroll range are real when we read them.
 void PDFViewer::settle_document_layout()
 {
     for (int level = 0; level < 3; ++level)
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-// Queued repaint requests of thousands of placeholders are sorted by the
-// toolkit against their siblings one by one (quadratic in the page count).
-// One repaint of every window covers them all, and whatever other requests
-// were waiting.
+// Queued repaint requests of many widgets are sorted by the toolkit against
+// their siblings one by one; one repaint of every window covers them all, and
+// whatever other requests were waiting.
 void PDFViewer::repaint_windows_at_once()
 {
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
@@ -195,13 +179,11 @@ void PDFViewer::repaint_windows_at_once()
             window->update();
 }
 
-// Thousands of placeholders built or restyled in a shown column cost more than
-// the work itself: each shown one looks for the widget under the mouse among
-// all its siblings, and each restyled one asks for a repaint that is later
-// checked against every sibling, both growing with the square of the page
-// count. A hidden column does neither, and one show places them all. It is not
-// hidden while it holds the keyboard focus (a home page button), which hiding
-// would move; placeholders take no focus.
+// Widgets built or restyled in a shown column each look for the widget under
+// the mouse among their siblings and ask for a repaint of their own. A hidden
+// column does neither, and one show places them all. It is not hidden while it
+// holds the keyboard focus (a home page button), which hiding would move;
+// placeholders take no focus.
 bool PDFViewer::hide_page_column()
 {
     if (!document_container || !document_container->isVisible())
@@ -221,18 +203,13 @@ void PDFViewer::show_page_column()
 
 void PDFViewer::clear_document_layout()
 {
-    // Items leave from the front; the widgets are deleted last first, because
-    // each deletion of a shown widget walks the siblings above it.
-    QList<QWidget *> leaving;
     while (QLayoutItem *item = document_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            leaving.append(widget);
+            widget->deleteLater();
         delete item;
     }
-    for (auto it = leaving.crbegin(); it != leaving.crend(); ++it)
-        (*it)->deleteLater();
+    page_column->clear_pages();
     page_widgets.clear();
-    imaged_positions.clear();
 }
 
 void PDFViewer::scroll_to_page(int page_index)
@@ -240,18 +217,17 @@ void PDFViewer::scroll_to_page(int page_index)
     if (page_widgets.isEmpty())
         return;
     settle_document_layout();
-    for (PageWidget *widget : page_widgets) {
-        if (widget->page_index == page_index) {
-            QScrollBar *bar = scroll_area->verticalScrollBar();
-            bar->setValue(std::max(widget->y() - 20, 0));
-            // The page scrolled to is the current one, even where another ends
-            // up nearer the centre (small pages, the end of the column).
-            if (page_index == current_page)
-                held_scroll_value = bar->value();
-            schedule_visible_update();
-            return;
-        }
-    }
+    const int slot = page_column->slot_of_page(page_index);
+    if (slot < 0)
+        return;
+    QScrollBar *bar = scroll_area->verticalScrollBar();
+    bar->setValue(std::max(page_column->frame_rect(slot).y() - 20, 0));
+    // The page scrolled to is the current one, even where another ends up
+    // nearer the centre (small pages, the end of the column).
+    if (page_index == current_page)
+        held_scroll_value = bar->value();
+    hold_render_band();
+    schedule_visible_update();
 }
 
 void PDFViewer::schedule_visible_update() { render_timer->start(30); }
@@ -262,61 +238,52 @@ void PDFViewer::update_visible_pages()
         return;
     const int s = scroll_area->verticalScrollBar()->value();
     const int v = scroll_area->viewport()->height();
-    const int band_top = s - RENDER_BAND_MARGIN;
-    const int band_bottom = s + v + RENDER_BAND_MARGIN;
     const double centre = s + v / 2.0;
 
-    // Placeholders are stacked in page order, so tops, bottoms and centres all
-    // grow with the position: the band and the page nearest the centre are
-    // found by bisection, and only the band is walked.
-    auto bottom = [](const PageWidget *w) { return w->y() + w->height(); };
-    auto middle = [](const PageWidget *w) { return w->y() + w->height() / 2.0; };
-    const auto first_in_band = std::partition_point(page_widgets.cbegin(), page_widgets.cend(),
-                                                    [&](const PageWidget *w) { return bottom(w) < band_top; });
-    const auto past_band = std::partition_point(first_in_band, page_widgets.cend(),
-                                                [&](const PageWidget *w) { return w->y() <= band_bottom; });
-    const auto at_or_below = std::partition_point(page_widgets.cbegin(), page_widgets.cend(),
-                                                  [&](const PageWidget *w) { return middle(w) < centre; });
-    // Of two placeholders equally far from the centre the earlier one wins.
-    auto nearest = at_or_below;
-    if (nearest == page_widgets.cend() ||
-        (nearest != page_widgets.cbegin() &&
-         std::abs(middle(*(nearest - 1)) - centre) <= std::abs(middle(*nearest) - centre)))
-        --nearest;
-    const int closest_page = (*nearest)->page_index;
-
-    // Images held outside the band are dropped; only placeholders that were
-    // given one in an earlier pass can hold one.
-    const qsizetype band_begin = first_in_band - page_widgets.cbegin();
-    const qsizetype band_end = past_band - page_widgets.cbegin();
-    for (const qsizetype position : std::as_const(imaged_positions)) {
-        if (position >= page_widgets.size() || (position >= band_begin && position < band_end))
-            continue;
-        if (page_widgets[position]->rendered_key)
-            page_widgets[position]->clear_pixmap();
+    // Pages outside the band leave their widgets, and so their images.
+    hold_render_band();
+    const PageColumn &column = *page_column;
+    // Placeholders are stacked in page order, so centres grow with the slot:
+    // the page nearest the centre is found by bisection.
+    auto middle = [&column](int slot) {
+        const QRect frame = column.frame_rect(slot);
+        return frame.y() + frame.height() / 2.0;
+    };
+    int lo = 0, hi = column.slot_count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (middle(mid) < centre)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    imaged_positions.clear();
-    pixmap_cache.set_floor(static_cast<int>(band_end - band_begin));
+    // Of two placeholders equally far from the centre the earlier one wins.
+    int nearest = lo;
+    if (nearest == column.slot_count() ||
+        (nearest > 0 && std::abs(middle(nearest - 1) - centre) <= std::abs(middle(nearest) - centre)))
+        --nearest;
+    const int closest_page = column.page_at(nearest);
 
-    for (qsizetype position = band_begin; position < band_end; ++position) {
-        PageWidget *widget = page_widgets[position];
+    pixmap_cache.set_floor(static_cast<int>(page_widgets.size()));
+    const int first_slot = column.held_first();
+    for (qsizetype i = 0; i < page_widgets.size(); ++i) {
+        PageWidget *widget = page_widgets[i];
+        const int slot = first_slot + static_cast<int>(i);
         const RenderKey key = render_key(widget->page_index);
         if (widget->rendered_key != key && widget->failed_key != key) {
             try {
                 const QPixmap pixmap = render_page(widget->page_index);
-                widget->set_page_size(page_pixel_size(widget->page_index));
+                page_column->set_image_size(slot, page_pixel_size(widget->page_index));
                 widget->set_pixmap(pixmap, key);
             } catch (const std::exception &) {
                 // A page that cannot be drawn (damaged, too slow) shows its label
                 // only; the rest of the band goes on, and the page is not tried
                 // again on every scroll while its key stays the same.
-                widget->set_page_size(page_pixel_size(widget->page_index));
+                page_column->set_image_size(slot, page_pixel_size(widget->page_index));
                 widget->clear_pixmap();
                 widget->failed_key = key;
             }
         }
-        if (widget->rendered_key)
-            imaged_positions.append(position);
     }
     // Until the reader scrolls away from where a move left the column.
     if (held_scroll_value && *held_scroll_value != s)

@@ -120,18 +120,15 @@ void PDFViewer::go_to_destination(const mupdf::LinkDestination &dest)
 void PDFViewer::scroll_to_page_point(int page_index, QPointF point)
 {
     settle_document_layout();
-    for (PageWidget *widget : page_widgets) {
-        if (widget->page_index != page_index)
-            continue;
-        const PagePlacement at = page_placement(widget);
-        const QPointF in_container = page_to_view(doc->page_rect(page_index), rotation, at, point);
+    if (const std::optional<PagePlacement> at = page_placement(page_index)) {
+        const QPointF in_container = page_to_view(doc->page_rect(page_index), rotation, *at, point);
         scroll_area->verticalScrollBar()->setValue(std::max(static_cast<int>(in_container.y()) - TARGET_TOP_GAP, 0));
         QScrollBar *h = scroll_area->horizontalScrollBar();
         const int x = static_cast<int>(in_container.x());
         if (x < h->value() || x > h->value() + scroll_area->viewport()->width())
             h->setValue(std::max(x - TARGET_TOP_GAP, 0));
         held_scroll_value = scroll_area->verticalScrollBar()->value();
+        hold_render_band();
         schedule_visible_update();
-        return;
     }
 }

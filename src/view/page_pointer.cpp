@@ -10,6 +10,7 @@
 
 #include "app/pdf_viewer.h"
 #include "view/links.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 
@@ -42,34 +43,52 @@ PagePlacement PDFViewer::page_placement(PageWidget *widget)
     return at;
 }
 
+std::optional<PagePlacement> PDFViewer::page_placement(int page_index)
+{
+    const int slot = page_column->slot_of_page(page_index);
+    if (slot < 0)
+        return std::nullopt;
+    if (PageWidget *widget = page_column->widget_at(slot))
+        return page_placement(widget);
+    // A painted placeholder holds no image: the page as its label would show it.
+    const QRect label = page_column->label_rect(slot);
+    PagePlacement at = place_page_image(doc->page_rect(page_index), rotation, page_scale(page_index),
+                                        page_column->label_contents(label.size()), std::nullopt, QSizeF(label.size()));
+    at.origin += QPointF(label.topLeft());
+    return at;
+}
+
 std::optional<PageHit> PDFViewer::page_hit(QPoint viewport_pos, bool nearest)
 {
-    if (!doc || page_widgets.isEmpty())
+    if (!doc || page_column->slot_count() == 0)
         return std::nullopt;
     const QPoint pos = document_container->mapFrom(scroll_area->viewport(), viewport_pos);
-    // Placeholders are stacked top to bottom: find the first one reaching below pos.
-    const auto below = std::lower_bound(page_widgets.cbegin(), page_widgets.cend(), pos.y(),
-                                        [](const PageWidget *w, int y) { return w->geometry().bottom() < y; });
-    PageWidget *widget = nullptr;
-    if (below != page_widgets.cend() && (*below)->geometry().top() <= pos.y()) {
-        widget = *below;
+    // Placeholders are stacked top to bottom: the first one reaching below pos.
+    const PageColumn &column = *page_column;
+    const int count = column.slot_count();
+    const int below = column.first_reaching(pos.y() + 1);
+    std::optional<int> slot;
+    if (below < count && column.frame_rect(below).top() <= pos.y()) {
+        slot = below;
     } else if (nearest) {
         // In a gap or beyond the ends: the closer neighbour.
-        const PageWidget *after = below != page_widgets.cend() ? *below : nullptr;
-        const PageWidget *before = below != page_widgets.cbegin() ? *(below - 1) : nullptr;
-        if (before && (!after || pos.y() - before->geometry().bottom() <= after->geometry().top() - pos.y()))
-            widget = const_cast<PageWidget *>(before);
-        else
-            widget = const_cast<PageWidget *>(after);
+        const bool after = below < count;
+        const bool before = below > 0;
+        if (before && (!after || pos.y() - column.frame_rect(below - 1).bottom() <=
+                                     column.frame_rect(below).top() - pos.y()))
+            slot = below - 1;
+        else if (after)
+            slot = below;
     }
-    if (!widget)
+    if (!slot)
         return std::nullopt;
-    const mupdf::PageRect rect = doc->page_rect(widget->page_index);
-    const QPointF point = view_to_page(rect, rotation, page_placement(widget), QPointF(pos));
+    const int page = column.page_at(*slot);
+    const mupdf::PageRect rect = doc->page_rect(page);
+    const QPointF point = view_to_page(rect, rotation, *page_placement(page), QPointF(pos));
     const bool on_page = point.x() >= 0 && point.y() >= 0 && point.x() <= rect.width && point.y() <= rect.height;
     if (!on_page && !nearest)
         return std::nullopt;
-    return PageHit{widget->page_index, point, on_page};
+    return PageHit{page, point, on_page};
 }
 
 std::optional<std::pair<int, int>> PDFViewer::link_under(QPoint viewport_pos)

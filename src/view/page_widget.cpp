@@ -42,6 +42,19 @@ void PageWidget::reset(QSize size)
     set_page_size(size);
 }
 
+void PageWidget::bind(int page_index_, QSize size)
+{
+    if (page_index_ != page_index) {
+        page_index = page_index_;
+        rendered_key.reset();
+        failed_key.reset();
+        label->setText(label_text());
+        set_page_size(size);
+        return;
+    }
+    reset(size);
+}
+
 void PageWidget::clear_pixmap()
 {
     label->clear();

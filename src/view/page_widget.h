@@ -22,8 +22,11 @@ public:
     // Back to the state of a new placeholder of this size: no image, the label
     // text, no remembered failure.
     void reset(QSize size);
+    // The state of a new placeholder for another page: the column binds the
+    // widgets it holds to the pages that come into its band.
+    void bind(int page_index, QSize size);
 
-    const int page_index;
+    int page_index;
     std::optional<RenderKey> rendered_key;
     // The key at which this page could not be drawn; not tried again until the key changes.
     std::optional<RenderKey> failed_key;

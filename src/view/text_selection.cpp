@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/pdf_viewer.h"
+#include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
 #include "view/selection_overlay.h"
@@ -185,7 +186,7 @@ bool PDFViewer::show_page_context_menu(const QContextMenuEvent &event)
 
 void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
 {
-    if (!doc || !text_selection || page_widgets.isEmpty())
+    if (!doc || !text_selection || page_column->slot_count() == 0)
         return;
     QWidget *viewport = scroll_area->viewport();
     const QRect in_container = QRect(document_container->mapFrom(viewport, exposed.topLeft()), exposed.size());
@@ -193,12 +194,11 @@ void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
     const int last_page = text_selection->end().page;
     const QColor fill = pages_inverted ? NIGHT_SELECTION_FILL : SELECTION_FILL;
     // Only the placeholders in the exposed band, found by their stacked positions.
-    auto it = std::lower_bound(page_widgets.cbegin(), page_widgets.cend(), in_container.top(),
-                               [](const PageWidget *w, int y) { return w->geometry().bottom() < y; });
     const QPoint to_viewport = document_container->mapTo(viewport, QPoint(0, 0));
-    for (; it != page_widgets.cend() && (*it)->geometry().top() <= in_container.bottom(); ++it) {
-        PageWidget *widget = *it;
-        const int page = widget->page_index;
+    for (int slot = page_column->first_reaching(in_container.top() + 1),
+             end = page_column->first_below(in_container.bottom());
+         slot < end; ++slot) {
+        const int page = page_column->page_at(slot);
         if (page < first_page || page > last_page)
             continue;
         const std::shared_ptr<const mupdf::PageText> text = doc->text(page);
@@ -206,7 +206,7 @@ void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
         if (!range)
             continue;
         const mupdf::PageRect rect = doc->page_rect(page);
-        const PagePlacement at = page_placement(widget);
+        const PagePlacement at = *page_placement(page);
         for (const QRectF &box : selection_boxes(*text, range->first, range->second))
             painter.fillRect(page_rect_to_view(rect, rotation, at, box).translated(to_viewport), fill);
     }

@@ -34,14 +34,11 @@ void rebuild_keeping_point(PDFViewer &v, QPoint viewport_pos, const std::functio
     v.rebuild_page_column();
     v.settle_document_layout();
     if (hit) {
-        for (PageWidget *widget : std::as_const(v.page_widgets)) {
-            if (widget->page_index != hit->page)
-                continue;
-            const QPointF there =
-                page_to_view(v.doc->page_rect(hit->page), v.rotation, v.page_placement(widget), hit->point);
+        if (const std::optional<PagePlacement> at = v.page_placement(hit->page)) {
+            const QPointF there = page_to_view(v.doc->page_rect(hit->page), v.rotation, *at, hit->point);
             horizontal->setValue(static_cast<int>(std::lround(there.x() - viewport_pos.x())));
             vertical->setValue(static_cast<int>(std::lround(there.y() - viewport_pos.y())));
-            break;
+            v.hold_render_band();
         }
     }
     // A zoom is no scroll of the reader's: a page held by a move stays held.

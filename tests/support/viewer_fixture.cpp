@@ -125,14 +125,11 @@ void send_mouse(PDFViewer &viewer, QEvent::Type type, QPoint viewport_pos, Qt::M
 QPoint page_point_in_viewport(PDFViewer &viewer, int page_index, QPointF page_point)
 {
     viewer.settle_document_layout();
-    for (PageWidget *widget : viewer.page_widgets) {
-        if (widget->page_index != page_index)
-            continue;
-        const QPointF in_container = page_to_view(viewer.doc->page_rect(page_index), viewer.rotation,
-                                                  viewer.page_placement(widget), page_point);
-        return viewer.document_container->mapTo(viewer.scroll_area->viewport(), in_container.toPoint());
-    }
-    qFatal("page %d has no placeholder", page_index);
+    const std::optional<PagePlacement> at = viewer.page_placement(page_index);
+    if (!at)
+        qFatal("page %d has no placeholder", page_index);
+    const QPointF in_container = page_to_view(viewer.doc->page_rect(page_index), viewer.rotation, *at, page_point);
+    return viewer.document_container->mapTo(viewer.scroll_area->viewport(), in_container.toPoint());
 }
 
 void drag_mouse(PDFViewer &viewer, QPoint from, QPoint to)

@@ -84,6 +84,9 @@ bool at_jump_spot(PDFViewer &v, int page, double top) { return std::abs(point_y(
 
 void press(PDFViewer &v, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    // A window's keys reach it only once it is active.
+    if (!QTest::qWaitForWindowActive(&v))
+        qWarning("window not active");
     QTest::keyClick(v.scroll_area, Qt::Key(key), modifiers);
     pump_events(60);
 }
@@ -127,7 +130,8 @@ class OutlineTest : public QObject {
     std::unique_ptr<PDFViewer> book_with_pane()
     {
         auto v = open_guarded_viewer(book_pdf);
-        press(*v, Qt::Key_F9);
+        v->outline_action->trigger(); // F9 itself is pressed in the tests of the pane's place
+        pump_events(60);
         return v;
     }
 
@@ -357,7 +361,9 @@ private slots:
             chapters.push_back({QStringLiteral("Chapter %1").arg(c + 1), c / 2, 100.0,
                                 {{"Section a", c / 2, 200.0, {}, {}}, {"Section b", c / 2, 300.0, {}, {}}}, {}});
         auto v = open_guarded_viewer(write("long.pdf", outline_pdf(500, chapters)));
-        press(*v, Qt::Key_F9);
+        v->outline_action->trigger();
+        pump_events(60);
+        QVERIFY(v->outline_pane->isVisible());
         QTreeWidget *tree = v->outline_pane->tree;
         // A part of the first level, and a row standing for the rest.
         QVERIFY(tree->topLevelItemCount() < 300);

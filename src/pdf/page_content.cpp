@@ -25,6 +25,16 @@ struct TextPageDeleter {
 
 QRectF to_qrect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)); }
 
+// Loads the page and makes one MuPDF object of it (its links, its text),
+// owned with the document's context; the page goes once the object is made.
+template <typename T, typename Deleter, typename Make>
+std::unique_ptr<T, Deleter> made_from_page(fz_context *ctx, fz_document *doc, int page_index, Make make)
+{
+    const PagePtr page = load_page(ctx, doc, page_index);
+    fz_page *p = page.get();
+    return std::unique_ptr<T, Deleter>(call(ctx, [&] { return make(p); }), Deleter{ctx});
+}
+
 } // namespace
 
 const std::vector<PageLink> &Document::links(int page_index) const
@@ -35,13 +45,9 @@ const std::vector<PageLink> &Document::links(int page_index) const
         return found->second;
 
     fz_context *ctx = ctx_;
-    PagePtr page = load_page(ctx, live(), page_index);
-    fz_page *p = page.get();
-    fz_link *head = nullptr;
-    fz_var(head);
-    fz_try(ctx) head = fz_load_links(ctx, p);
-    fz_catch(ctx) throw_caught(ctx);
-    const std::unique_ptr<fz_link, LinkDeleter> owned(head, LinkDeleter{ctx});
+    const auto owned = made_from_page<fz_link, LinkDeleter>(ctx, live(), page_index,
+                                                            [&](fz_page *p) { return fz_load_links(ctx, p); });
+    const fz_link *head = owned.get();
 
     std::vector<PageLink> links;
     for (const fz_link *link = head; link; link = link->next) {
@@ -64,6 +70,7 @@ LinkDestination Document::resolve_link(const QString &uri) const
     fz_var(page);
     fz_var(dest);
     fz_var(target);
+    // By hand: the resolver's page reference is given back whether or not it fails.
     fz_try(ctx)
     {
         // MuPDF would read an outside address as a place on the first page.
@@ -103,13 +110,9 @@ std::shared_ptr<const PageText> Document::text(int page_index) const
     }
 
     fz_context *ctx = ctx_;
-    PagePtr page = load_page(ctx, live(), page_index);
-    fz_page *p = page.get();
-    fz_stext_page *stext = nullptr;
-    fz_var(stext);
-    fz_try(ctx) stext = fz_new_stext_page_from_page(ctx, p, nullptr);
-    fz_catch(ctx) throw_caught(ctx);
-    const std::unique_ptr<fz_stext_page, TextPageDeleter> owned(stext, TextPageDeleter{ctx});
+    const auto owned = made_from_page<fz_stext_page, TextPageDeleter>(
+        ctx, live(), page_index, [&](fz_page *p) { return fz_new_stext_page_from_page(ctx, p, nullptr); });
+    const fz_stext_page *stext = owned.get();
 
     auto text = std::make_shared<PageText>();
     for (const fz_stext_block *block = stext->first_block; block; block = block->next) {

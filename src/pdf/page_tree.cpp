@@ -9,9 +9,12 @@ extern "C" {
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/detail.h"
 #include "pdf/document.h"
 
 namespace mupdf {
+
+using detail::call;
 
 namespace {
 
@@ -21,21 +24,6 @@ namespace {
 constexpr int64_t MIN_PAGE_OBJECT_BYTES = 16;
 // Nodes MuPDF's page lookup keeps track of in its own storage before it grows the list.
 constexpr int MUPDF_LOOKUP_RELIABLE_DEPTH = 8;
-
-// Runs one MuPDF call; its failure becomes a MupdfError. Nothing with a
-// destructor lives inside the fz_try.
-template <typename F> auto call(fz_context *ctx, F &&f)
-{
-    decltype(f()) result{};
-    int failed = 0;
-    fz_var(result);
-    fz_var(failed);
-    fz_try(ctx) result = f();
-    fz_catch(ctx) failed = 1;
-    if (failed)
-        throw MupdfError(fz_caught_message(ctx));
-    return result;
-}
 
 bool has_type(fz_context *ctx, pdf_obj *node, pdf_obj *type)
 {

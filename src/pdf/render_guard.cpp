@@ -1,4 +1,5 @@
 #include "pdf/render_guard.h"
+#include "pdf/render_watchdog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -159,6 +160,7 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
     if (!thread_) {
         if (given_up_.size() >= size_t(MAX_STUCK_THREADS))
             throw mupdf::RenderAborted("too many renders are stuck to start another");
+        mupdf::start_render_watchdog();
         thread_ = std::make_shared<Thread>();
         thread_->source = source_;
         thread_->store_limit = store_limit_;

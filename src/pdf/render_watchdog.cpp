@@ -34,12 +34,7 @@ public:
         if (limits.budget.count() > 0)
             watch.deadline = Clock::now() + limits.budget;
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable())
-            thread_ = std::thread([this] {
-                // Its own name: it would otherwise inherit the name of the thread that started it.
-                pthread_setname_np(pthread_self(), "render watchdog");
-                loop();
-            });
+        start_locked();
         const long id = ++last_id_;
         watches_.emplace(id, watch);
         // Waking the thread costs more than a cheap render: only when it would
@@ -50,10 +45,26 @@ public:
         return id;
     }
 
+    void start()
+    {
+        std::lock_guard lock(mutex_);
+        start_locked();
+    }
+
     void remove(long id)
     {
         std::lock_guard lock(mutex_);
         watches_.erase(id);
+    }
+
+    // Under the lock.
+    void start_locked()
+    {
+        if (thread_.joinable())
+            return;
+        thread_ = std::thread([this] { loop(); });
+        // Its own name: it would otherwise run under the name of the thread that started it.
+        pthread_setname_np(thread_.native_handle(), "render watchdog");
     }
 
     ~Watchdog()
@@ -113,6 +124,8 @@ private:
 };
 
 } // namespace
+
+void start_render_watchdog() { Watchdog::instance().start(); }
 
 RenderWatch::RenderWatch(int &abort_flag, const RenderLimits &limits) : abort_flag_(abort_flag)
 {

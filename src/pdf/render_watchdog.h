@@ -5,6 +5,12 @@
 
 namespace mupdf {
 
+// Starts the watchdog's thread now, if it does not run yet. A pool or guard
+// calls it before starting its own threads, so that the watchdog is never
+// started from one of them: a thread starts under its creator's name, and for
+// a moment the watchdog would pass for a worker.
+void start_render_watchdog();
+
 // Watches one render for as long as it lives. After destruction the watchdog
 // no longer touches the flag, so the flag may live on the render's stack.
 class RenderWatch {

@@ -16,6 +16,7 @@
 #endif
 
 #include "pdf/render_guard.h"
+#include "pdf/render_watchdog.h"
 #include "pdf/thumbnail_image.h"
 
 namespace {
@@ -105,6 +106,8 @@ ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int wor
                                      std::max(64, 16 * workers)))
 {
     const int n = std::clamp(workers, 0, std::max(0, page_count));
+    if (n > 0)
+        mupdf::start_render_watchdog();
     threads_.reserve(size_t(n));
     std::lock_guard lock(state_->mutex);
     for (int w = 0; w < n; ++w)

@@ -94,7 +94,8 @@ void press(PDFViewer &v, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 struct MenuEntry {
     QString text;
     bool enabled;
-    bool operator==(const MenuEntry &) const = default;
+    int ink = 0; // the darkest grey of its row as drawn: greyed text is lighter
+    bool operator==(const MenuEntry &o) const { return text == o.text && enabled == o.enabled; }
 };
 
 // The page area's context menu as it pops up over the page, read and closed.
@@ -104,9 +105,17 @@ QList<MenuEntry> context_menu_entries(PDFViewer &v)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *a : menu->actions())
-                if (!a->isSeparator())
-                    seen.push_back({a->text(), a->isEnabled()});
+            const QImage shot = menu->grab().toImage();
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QRect row = menu->actionGeometry(a);
+                int ink = 255;
+                for (int y = row.top(); y <= row.bottom(); ++y)
+                    for (int x = row.left(); x < row.left() + row.width() / 2; ++x)
+                        ink = std::min(ink, qGray(shot.pixel(x, y)));
+                seen.push_back({a->text(), a->isEnabled(), ink});
+            }
             menu->close();
         }
     });
@@ -574,6 +583,9 @@ private slots:
         QCOMPARE(fresh.mid(fresh.size() - 3),
                  QList<MenuEntry>({{"Outline", true}, {"Back", false}, {"Forward", false}}));
         QCOMPARE(fresh.first().text, QStringLiteral("Copy"));
+        // Greyed as drawn, not only disabled: lighter than Outline's text.
+        QVERIFY2(fresh[fresh.size() - 2].ink > fresh[fresh.size() - 3].ink + 40,
+                 qPrintable(QString("%1 vs %2").arg(fresh[fresh.size() - 2].ink).arg(fresh[fresh.size() - 3].ink)));
         v->go_last_page();
         pump_events(60);
         const QList<MenuEntry> after_jump = context_menu_entries(*v);

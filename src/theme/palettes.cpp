@@ -90,6 +90,8 @@ const StyleRule APP_RULES[] = {
     {"QTreeWidget#OutlineTree::item:hover", R"(background: {hover};)"},
     {"QTreeWidget#OutlineTree::item:selected", R"(background: {accent}; color: white;)"},
     {"QLabel#OutlineEmpty", R"(color: {muted}; background: transparent; padding: 18px 12px;)"},
+    // Back and Forward with nowhere to go, and Copy without a selection, look it.
+    {"QMenu#PageMenu::item:disabled", R"(color: {muted};)"},
 };
 
 // The page area and the sidebar carry this as their own sheet, which outranks

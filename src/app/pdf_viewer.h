@@ -24,8 +24,10 @@
 #include "view/jump_history.h"
 #include "view/page_mapping.h"
 #include "view/page_pointer.h"
+#include "view/page_text_reader.h"
 #include "view/pixmap_cache.h"
 #include "view/render_key.h"
+#include "view/view_catch_up.h"
 
 class QAction;
 class QFileSystemWatcher;
@@ -98,6 +100,8 @@ public:
     // page that cannot be drawn (tests shorten them).
     std::chrono::milliseconds page_render_budget{10000};
     std::chrono::milliseconds thumbnail_render_budget{2000};
+    // Reading a page's text for a selection or a copy: past it the page's text is not selected.
+    std::chrono::milliseconds page_text_budget{2000};
     // Threads that render thumbnails; 0 renders them one at a time while the
     // GUI thread waits for each. Unset:
     // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
@@ -257,6 +261,11 @@ public:
     // Hands an address to the desktop; tests put a recorder here.
     std::function<bool(const QUrl &)> open_url;
     void setup_page_interaction();
+    // The page's text for a selection or a copy, read within page_text_budget
+    // while the window runs its events; empty for a page whose text takes
+    // longer, which the status bar tells. Quietly (for a paint): only a text
+    // read already, any other being read once the paint is over.
+    std::shared_ptr<const mupdf::PageText> page_text(int page_index, bool quietly = false);
     // Where a page's image lies in the column, widget or not (null for a page not laid out).
     std::optional<PagePlacement> page_placement(int page_index);
     PagePlacement page_placement(PageWidget *widget);
@@ -356,6 +365,9 @@ public:
     // The boundary itself, for the few entry points that run a short step
     // rather than a named command.
     void run_command(bool ignored_while_busy, const std::function<void()> &command);
+    // Does what the view commands run from inputs left to do (see
+    // view_catch_up.h): from a timer once the presses pause, or at once.
+    void catch_up_view();
 
     // ---- long operations -------------------------------------------------
     // One rule for every operation that processes events inside itself:
@@ -390,6 +402,29 @@ protected:
 
 private:
     void report_command_failure(const QString &details);
+
+    // A view command changes the state in change, then asks for the work that shows it.
+    void run_view_command(const std::function<void()> &command);
+    void change_view_keeping_point(QPoint viewport_pos, const std::function<void()> &change);
+    void change_view_refreshing(const std::function<void()> &change);
+    void move_view_to_current_page();
+    void restyle_view();
+    void view_work_left();
+    void catch_up_later(std::chrono::milliseconds wait);
+    void rebuild_keeping_point(const KeptPoint &kept);
+    // A release: the column's work goes with the document.
+    void forget_view_work_of_document();
+    PendingViewWork pending_view_;
+    CatchUpTiming catch_up_timing_;
+    QTimer *catch_up_timer_ = nullptr;
+    bool deferring_view_work_ = false; // a view command runs from an input
+    bool pending_from_input_ = false;
+    bool catching_up_ = false;
+    bool band_follows_catch_up_ = false; // a catch-up for an input left the band to draw
+    PendingViewWork catching_up_work_;
+    // Reads page texts for selections on a thread of its own.
+    std::optional<PageTextReader> page_text_reader_;
+    void read_page_text_later(int page_index);
 
     int busy_depth_ = 0;
     bool close_pending_ = false;
@@ -426,7 +461,54 @@ template <> inline constexpr bool ignored_while_busy<&PDFViewer::run_search> = t
 template <> inline constexpr bool ignored_while_busy<&PDFViewer::print_pdf> = true;
 template <> inline constexpr bool ignored_while_busy<&PDFViewer::reload_document> = true;
 
+// The commands that only change how the document is viewed: from an input,
+// they change the state at once and leave what shows it to catch_up_view.
+template <auto Command> inline constexpr bool view_command = false;
+template <> inline constexpr bool view_command<&PDFViewer::zoom_in> = true;
+template <> inline constexpr bool view_command<&PDFViewer::zoom_out> = true;
+template <> inline constexpr bool view_command<&PDFViewer::reset_zoom> = true;
+template <> inline constexpr bool view_command<&PDFViewer::zoom_by_wheel> = true;
+template <> inline constexpr bool view_command<&PDFViewer::fit_width> = true;
+template <> inline constexpr bool view_command<&PDFViewer::fit_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::rotate_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::toggle_view_mode> = true;
+template <> inline constexpr bool view_command<&PDFViewer::go_to_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::previous_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::next_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::go_first_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::go_last_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::jump_to_spin_page> = true;
+template <> inline constexpr bool view_command<&PDFViewer::thumbnail_clicked> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_light_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_dark_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_aqua_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_graphite_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_midnight_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_forest_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_sunset_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_royal_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::set_system_theme> = true;
+template <> inline constexpr bool view_command<&PDFViewer::toggle_dark_mode> = true;
+
+// Steps that a rebuild schedules for the column it made: while a catch-up is
+// due they would show a column about to change, and it schedules them anew.
+template <auto Command> inline constexpr bool after_catch_up = false;
+template <> inline constexpr bool after_catch_up<&PDFViewer::scroll_to_page> = true;
+template <> inline constexpr bool after_catch_up<&PDFViewer::update_visible_pages> = true;
+
 template <auto Command, typename... Args> void PDFViewer::run(Args &&...args)
 {
-    run_command(ignored_while_busy<Command>, [&] { (this->*Command)(std::forward<Args>(args)...); });
+    auto command = [&] { (this->*Command)(std::forward<Args>(args)...); };
+    if constexpr (after_catch_up<Command>) {
+        if (!pending_view_.empty() || catching_up_)
+            return;
+        run_command(false, command);
+        // Presses that queued while the band of a catch-up was drawn are a storm too.
+        if (std::exchange(band_follows_catch_up_, false))
+            catch_up_timing_.worked(CatchUpTiming::Clock::now());
+    } else if constexpr (view_command<Command>)
+        run_view_command(command);
+    else
+        run_command(ignored_while_busy<Command>, command);
 }

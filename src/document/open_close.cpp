@@ -173,6 +173,9 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
     ignoring_failures([&] { reset_search_state(); });
     // A selection names places in this document's text.
     ignoring_failures([&] { reset_page_interaction(); });
+    // Work still due for the view of this document, and the texts read from it.
+    ignoring_failures([&] { forget_view_work_of_document(); });
+    ignoring_failures([&] { page_text_reader_.reset(); });
     ignoring_failures([&] { jump_history.clear(); });
     // The pane reads the file through a document of its own: it goes with this one.
     ignoring_failures([&] { drop_outline(); });

@@ -13,8 +13,8 @@ void PDFViewer::set_theme(const QString &name)
     // A misspelt or differently cased name silently falls back to Light.
     theme_name = is_theme_name(name) ? name : QStringLiteral("Light");
     dark_mode = is_dark_theme(theme_name);
-    apply_theme();
     sync_theme_actions();
+    restyle_view();
 }
 
 void PDFViewer::set_light_theme() { set_theme(QStringLiteral("Light")); }

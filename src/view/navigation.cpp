@@ -11,12 +11,9 @@ void PDFViewer::go_to_page(int page_index)
     if (!doc)
         return;
     current_page = std::clamp(page_index, 0, std::max(page_count - 1, 0));
-    if (!continuous_mode)
-        refresh_view();
     // Shown from its top in both modes: in single-page mode the offset the
     // last page was left at means nothing on another page.
-    scroll_to_page(current_page);
-    update_page_controls();
+    move_view_to_current_page();
 }
 
 void PDFViewer::previous_page() { go_to_page(current_page - 1); }
@@ -61,7 +58,8 @@ void PDFViewer::thumbnail_clicked(int row)
 
 void PDFViewer::toggle_view_mode()
 {
-    continuous_mode = !continuous_mode;
     if (doc)
-        refresh_view();
+        change_view_refreshing([this] { continuous_mode = !continuous_mode; });
+    else
+        continuous_mode = !continuous_mode;
 }

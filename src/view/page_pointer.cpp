@@ -106,7 +106,7 @@ std::optional<TextPosition> PDFViewer::text_position_at(QPoint viewport_pos)
     const std::optional<PageHit> hit = page_hit(viewport_pos, true);
     if (!hit)
         return std::nullopt;
-    const std::shared_ptr<const mupdf::PageText> text = doc->text(hit->page);
+    const std::shared_ptr<const mupdf::PageText> text = page_text(hit->page);
     if (const std::optional<int> caret = caret_at(*text, hit->point))
         return TextPosition{hit->page, *caret};
     return std::nullopt;

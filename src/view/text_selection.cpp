@@ -115,7 +115,7 @@ QString PDFViewer::selected_text()
         return QString();
     QStringList parts;
     for (int page = text_selection->begin().page; page <= text_selection->end().page; ++page) {
-        const std::shared_ptr<const mupdf::PageText> text = doc->text(page);
+        const std::shared_ptr<const mupdf::PageText> text = page_text(page);
         if (const auto range = text_selection->range_on_page(page, static_cast<int>(text->chars.size())))
             parts << selection_text(*text, range->first, range->second);
     }
@@ -149,9 +149,11 @@ void PDFViewer::select_all_on_page()
     if (!doc)
         return;
     const int page = context_menu_page.value_or(current_page);
-    const std::shared_ptr<const mupdf::PageText> text = doc->text(page);
+    const std::shared_ptr<const mupdf::PageText> text = page_text(page);
     if (text->chars.empty()) {
-        statusBar()->showMessage(QStringLiteral("No text on this page."));
+        // A page whose text is too large to read has said so.
+        if (!page_text_reader_->refused(page))
+            statusBar()->showMessage(QStringLiteral("No text on this page."));
         return;
     }
     set_text_selection(TextSelection{{page, 0}, {page, static_cast<int>(text->chars.size())}});
@@ -166,8 +168,6 @@ bool PDFViewer::show_page_context_menu(const QContextMenuEvent &event)
     context_menu_page = hit ? std::optional<int>(hit->page) : std::nullopt;
     copy_action->setEnabled(!selected_text().isEmpty());
     QMenu menu(this);
-    // Its own name: its greyed entries are styled, the menu bar's are not.
-    menu.setObjectName(QStringLiteral("PageMenu"));
     menu.addAction(copy_action);
     menu.addAction(select_all_action);
     menu.addAction(invert_action);
@@ -203,7 +203,7 @@ void PDFViewer::paint_text_selection(QPainter &painter, const QRect &exposed)
         const int page = page_column->page_at(slot);
         if (page < first_page || page > last_page)
             continue;
-        const std::shared_ptr<const mupdf::PageText> text = doc->text(page);
+        const std::shared_ptr<const mupdf::PageText> text = page_text(page, true);
         const auto range = text_selection->range_on_page(page, static_cast<int>(text->chars.size()));
         if (!range)
             continue;

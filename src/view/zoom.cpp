@@ -20,17 +20,19 @@ QPoint viewport_centre(const PDFViewer &v)
     return QPoint(viewport->width() / 2, viewport->height() / 2);
 }
 
+} // namespace
+
 // Rebuilds the view at the new zoom or rotation and scrolls both ways so that
-// the page point that was at viewport_pos is there again: the old pixel offset
-// means another place in a column scaled differently. The scroll range may
-// not allow it near the ends.
-void rebuild_keeping_point(PDFViewer &v, QPoint viewport_pos, const std::function<void()> &change)
+// the page point that was at the kept position is there again: the old pixel
+// offset means another place in a column scaled differently. The scroll range
+// may not allow it near the ends.
+void PDFViewer::rebuild_keeping_point(const KeptPoint &kept)
 {
+    PDFViewer &v = *this;
     QScrollBar *vertical = v.scroll_area->verticalScrollBar();
     QScrollBar *horizontal = v.scroll_area->horizontalScrollBar();
-    const std::optional<PageHit> hit = v.page_hit(viewport_pos, true);
-    const bool held = v.held_scroll_value == vertical->value();
-    change();
+    const std::optional<PageHit> &hit = kept.hit;
+    const QPoint viewport_pos = kept.viewport_pos;
     v.rebuild_page_column();
     v.settle_document_layout();
     if (hit) {
@@ -42,19 +44,17 @@ void rebuild_keeping_point(PDFViewer &v, QPoint viewport_pos, const std::functio
         }
     }
     // A zoom is no scroll of the reader's: a page held by a move stays held.
-    if (held)
+    if (kept.held)
         v.held_scroll_value = vertical->value();
     QTimer::singleShot(v.continuous_mode ? 40 : 10, &v, [&v] { v.run<&PDFViewer::update_visible_pages>(); });
     v.update_page_controls();
 }
 
-} // namespace
-
 void PDFViewer::zoom_in()
 {
     if (!doc)
         return;
-    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+    change_view_keeping_point(viewport_centre(*this), [this] {
         // Manual first, so the step starts from the stored zoom rather than a fitted scale.
         zoom_mode = zoom_mode_name(ZoomMode::manual);
         zoom = zoom_step_in(page_scale(current_page));
@@ -65,7 +65,7 @@ void PDFViewer::zoom_out()
 {
     if (!doc)
         return;
-    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+    change_view_keeping_point(viewport_centre(*this), [this] {
         zoom_mode = zoom_mode_name(ZoomMode::manual);
         zoom = zoom_step_out(page_scale(current_page));
     });
@@ -75,7 +75,7 @@ void PDFViewer::reset_zoom()
 {
     if (!doc)
         return;
-    rebuild_keeping_point(*this, viewport_centre(*this), [this] {
+    change_view_keeping_point(viewport_centre(*this), [this] {
         zoom_mode = zoom_mode_name(ZoomMode::manual);
         zoom = RESET_ZOOM;
     });
@@ -85,30 +85,28 @@ void PDFViewer::fit_width()
 {
     if (!doc)
         return;
-    zoom_mode = zoom_mode_name(ZoomMode::fit_width);
-    refresh_view();
+    change_view_refreshing([this] { zoom_mode = zoom_mode_name(ZoomMode::fit_width); });
 }
 
 void PDFViewer::fit_page()
 {
     if (!doc)
         return;
-    zoom_mode = zoom_mode_name(ZoomMode::fit_page);
-    refresh_view();
+    change_view_refreshing([this] { zoom_mode = zoom_mode_name(ZoomMode::fit_page); });
 }
 
 void PDFViewer::rotate_page()
 {
     if (!doc)
         return;
-    rebuild_keeping_point(*this, viewport_centre(*this), [this] { rotation = next_rotation(rotation); });
+    change_view_keeping_point(viewport_centre(*this), [this] { rotation = next_rotation(rotation); });
 }
 
 void PDFViewer::zoom_by_wheel(int wheel_delta, std::optional<QPoint> pointer)
 {
     if (!doc)
         return;
-    rebuild_keeping_point(*this, pointer.value_or(viewport_centre(*this)), [this, wheel_delta] {
+    change_view_keeping_point(pointer.value_or(viewport_centre(*this)), [this, wheel_delta] {
         zoom_mode = zoom_mode_name(ZoomMode::manual);
         zoom = wheel_zoom(page_scale(current_page), wheel_delta);
     });

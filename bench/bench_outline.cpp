@@ -4,7 +4,8 @@
 // levels), over 2,000 pages. Time is the median over runs; memory is the
 // heap the pane holds once shown (malloc's count of bytes in use, read
 // before and after). Against a bare fz_load_outline of the same file, which
-// reads the whole tree at once.
+// reads the whole tree at once. Then the time to mark the section of the last
+// page, for which the pane reads on through the outline.
 //   QT_QPA_PLATFORM=offscreen ./bench_outline [runs]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,9 +71,9 @@ int count_bare(fz_context *ctx, fz_outline *o)
 void measure(const char *shape, const QString &path, int runs)
 {
     auto v = open_viewer(path, QSize(1280, 900), 50);
-    std::vector<double> ms;
-    double mib = 0;
-    int read = 0;
+    std::vector<double> ms, last_ms;
+    double mib = 0, last_mib = 0;
+    int read = 0, last_rows = 0;
     for (int r = 0; r < runs; ++r) {
         v->outline_wanted = false;
         v->drop_outline();
@@ -86,6 +87,15 @@ void measure(const char *shape, const QString &path, int runs)
         ms.push_back(t.nsecsElapsed() / 1e6);
         mib = double(heap_in_use() - before) / (1 << 20);
         read = rows(v->outline_pane->tree->invisibleRootItem());
+        // Then the reader's page at the end: the pane reads on to its section.
+        t.restart();
+        v->go_to_page(PAGES - 1);
+        QApplication::processEvents();
+        last_ms.push_back(t.nsecsElapsed() / 1e6);
+        last_mib = double(heap_in_use() - before) / (1 << 20);
+        last_rows = rows(v->outline_pane->tree->invisibleRootItem());
+        v->go_to_page(0);
+        QApplication::processEvents();
     }
 
     std::vector<double> bare_ms;
@@ -102,6 +112,8 @@ void measure(const char *shape, const QString &path, int runs)
     std::printf("%-22s show pane %7.1f ms  heap %5.2f MiB  (%d rows made)   bare fz_load_outline %7.1f ms "
                 "(%d entries)  ratio %.2f\n",
                 shape, median(ms), mib, read, median(bare_ms), bare_entries, median(ms) / median(bare_ms));
+    std::printf("%-22s then the last page: %7.1f ms to mark its section, heap %5.2f MiB (%d rows made)\n", "",
+                median(last_ms), last_mib, last_rows);
 }
 
 } // namespace

@@ -250,6 +250,11 @@ OutlineLevel OutlineReader::read_chain(Start start, int object, size_t limit)
         level.entries.push_back(std::move(entry));
         item.reset(std::exchange(raw.next, nullptr));
     }
+    item.reset();
+    // What was parsed for these entries is in the rows now: MuPDF's copies go
+    // (only objects nothing else holds are dropped).
+    fz_try(ctx) pdf_clear_xref(ctx, pdf);
+    fz_catch(ctx) {}
     return level;
 }
 

@@ -13,25 +13,20 @@ void JumpHistory::record(const ViewPlace &left)
     push(back_, left);
 }
 
-std::optional<ViewPlace> JumpHistory::back(const ViewPlace &here)
+std::optional<ViewPlace> JumpHistory::step(std::deque<ViewPlace> &from, std::deque<ViewPlace> &to,
+                                           const ViewPlace &here)
 {
-    if (back_.empty())
+    if (from.empty())
         return std::nullopt;
-    const ViewPlace to = back_.back();
-    back_.pop_back();
-    push(forward_, here);
-    return to;
+    const ViewPlace place = from.back();
+    from.pop_back();
+    push(to, here);
+    return place;
 }
 
-std::optional<ViewPlace> JumpHistory::forward(const ViewPlace &here)
-{
-    if (forward_.empty())
-        return std::nullopt;
-    const ViewPlace to = forward_.back();
-    forward_.pop_back();
-    push(back_, here);
-    return to;
-}
+std::optional<ViewPlace> JumpHistory::back(const ViewPlace &here) { return step(back_, forward_, here); }
+
+std::optional<ViewPlace> JumpHistory::forward(const ViewPlace &here) { return step(forward_, back_, here); }
 
 void JumpHistory::clear()
 {

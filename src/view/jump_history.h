@@ -29,6 +29,8 @@ public:
 
 private:
     static void push(std::deque<ViewPlace> &stack, const ViewPlace &place);
+    // The nearest place of from, here kept in to.
+    static std::optional<ViewPlace> step(std::deque<ViewPlace> &from, std::deque<ViewPlace> &to, const ViewPlace &here);
     std::deque<ViewPlace> back_;    // the latest last
     std::deque<ViewPlace> forward_; // the nearest last
 };

@@ -16,31 +16,79 @@ namespace {
 
 std::atomic<std::size_t> live_bytes{0};
 
-bool is_grey(const QImage &image)
-{
-    const int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y) {
-        const uchar *p = image.constScanLine(y);
-        for (int x = 0; x < w; ++x, p += 3)
-            if (p[0] != p[1] || p[1] != p[2])
-                return false;
-    }
-    return true;
-}
+// Raw deflate: the bytes never leave the process, so no header or checksum.
+constexpr int RAW_WINDOW_BITS = -MAX_WBITS;
 
-bool deflate_runs(const QByteArray &raw, QByteArray &into, uLongf &size)
+// One deflater per thread, reset between thumbnails: setting one up clears
+// tables larger than a thumbnail, which cost more than packing it.
+class Deflater {
+public:
+    Deflater() { ready_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, RAW_WINDOW_BITS, 8, Z_RLE) == Z_OK; }
+    ~Deflater()
+    {
+        if (ready_)
+            deflateEnd(&z_);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Grey thumbnails of text pages are mostly runs of paper colour: runs
+    // alone pack them best and fastest. Colour drawings repeat whole stretches
+    // of a row (bars, grid lines), which the fastest string search finds at
+    // about the same cost.
+    bool pack(const QByteArray &raw, bool runs_only, QByteArray &into)
+    {
+        if (!ready_ || deflateReset(&z_) != Z_OK ||
+            deflateParams(&z_, Z_BEST_SPEED, runs_only ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        into.resize(qsizetype(deflateBound(&z_, uLong(raw.size()))));
+        z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
+        z_.avail_in = uInt(raw.size());
+        z_.next_out = reinterpret_cast<Bytef *>(into.data());
+        z_.avail_out = uInt(into.size());
+        const bool done = deflate(&z_, Z_FINISH) == Z_STREAM_END;
+        into.resize(qsizetype(z_.total_out));
+        return done;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
+bool inflate_raw(const QByteArray &packed, QByteArray &raw)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK)
+    if (inflateInit2(&z, RAW_WINDOW_BITS) != Z_OK)
         return false;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
-    z.avail_in = uInt(raw.size());
-    z.next_out = reinterpret_cast<Bytef *>(into.data());
-    z.avail_out = uInt(size);
-    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    size = z.total_out;
-    deflateEnd(&z);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef *>(raw.data());
+    z.avail_out = uInt(raw.size());
+    const bool done = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == uLong(raw.size());
+    inflateEnd(&z);
     return done;
+}
+
+// Rows packed without padding, one channel of each pixel while every pixel is
+// grey; false at the first pixel that is not.
+bool pack_grey(const QImage &image, QByteArray &raw)
+{
+    const int w = image.width(), h = image.height();
+    raw.resize(qsizetype(w) * h);
+    uchar *dst = reinterpret_cast<uchar *>(raw.data());
+    for (int y = 0; y < h; ++y, dst += w) {
+        const uchar *p = image.constScanLine(y);
+        // A row at a time, without a branch per pixel.
+        uchar colour = 0;
+        for (int x = 0; x < w; ++x, p += 3) {
+            colour |= uchar((p[0] ^ p[1]) | (p[1] ^ p[2]));
+            dst[x] = p[0];
+        }
+        if (colour)
+            return false;
+    }
+    return true;
 }
 
 // The images of the rows painted last, so that scrolling the sidebar inflates
@@ -161,32 +209,18 @@ CompactThumbnail compact_thumbnail(const QImage &source)
         source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
     out.pixel_size = image.size();
     out.device_pixel_ratio = source.devicePixelRatio();
-    out.grey = is_grey(image);
 
-    // Rows packed without padding; grey keeps one channel of each pixel.
-    const int w = image.width(), h = image.height();
-    const int channels = out.grey ? 1 : 3;
-    QByteArray raw(qsizetype(w) * h * channels, Qt::Uninitialized);
-    uchar *dst = reinterpret_cast<uchar *>(raw.data());
-    for (int y = 0; y < h; ++y) {
-        const uchar *src = image.constScanLine(y);
-        if (out.grey) {
-            for (int x = 0; x < w; ++x)
-                *dst++ = src[x * 3];
-        } else {
-            std::memcpy(dst, src, size_t(w) * 3);
-            dst += size_t(w) * 3;
-        }
+    QByteArray raw;
+    out.grey = pack_grey(image, raw);
+    if (!out.grey) {
+        const int w = image.width(), h = image.height();
+        raw.resize(qsizetype(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(raw.data() + qsizetype(y) * w * 3, image.constScanLine(y), size_t(w) * 3);
     }
-
-    // Runs only, no search for repeated strings: packing stays far cheaper
-    // than the render, and thumbnails of text pages are mostly runs of paper
-    // colour. Any inflater reads the result.
-    uLongf size = compressBound(uLong(raw.size()));
-    out.bytes.resize(qsizetype(size));
-    if (!deflate_runs(raw, out.bytes, size))
+    thread_local Deflater deflater;
+    if (!deflater.pack(raw, out.grey, out.bytes))
         return CompactThumbnail();
-    out.bytes.resize(qsizetype(size));
     out.bytes.squeeze();
     return out;
 }
@@ -198,10 +232,7 @@ QImage expand_thumbnail(const CompactThumbnail &thumbnail)
     const int w = thumbnail.pixel_size.width(), h = thumbnail.pixel_size.height();
     const int channels = thumbnail.grey ? 1 : 3;
     QByteArray raw(qsizetype(w) * h * channels, Qt::Uninitialized);
-    uLongf size = uLongf(raw.size());
-    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &size,
-                   reinterpret_cast<const Bytef *>(thumbnail.bytes.constData()), uLong(thumbnail.bytes.size())) != Z_OK ||
-        size != uLongf(raw.size()))
+    if (!inflate_raw(thumbnail.bytes, raw))
         return QImage();
 
     QImage image(w, h, QImage::Format_RGB888);

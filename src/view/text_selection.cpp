@@ -168,6 +168,8 @@ bool PDFViewer::show_page_context_menu(const QContextMenuEvent &event)
     context_menu_page = hit ? std::optional<int>(hit->page) : std::nullopt;
     copy_action->setEnabled(!selected_text().isEmpty());
     QMenu menu(this);
+    // Its own name: its greyed entries are styled, the menu bar's are not.
+    menu.setObjectName(QStringLiteral("PageMenu"));
     menu.addAction(copy_action);
     menu.addAction(select_all_action);
     menu.addAction(invert_action);

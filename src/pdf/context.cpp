@@ -25,28 +25,24 @@ void unlock_mupdf(void *, int lock) { mupdf_locks[lock].unlock(); }
 // state is OpenJPEG's allocator hook (opj_secret, read by any JPX image) and
 // harfbuzz's (fz_hb_secret), both set and used under FZ_LOCK_FREETYPE. The
 // other locks guard what belongs to one context (its allocator, store and
-// glyph cache), which a worker keeps to itself: sharing them too would make
-// every reference count of every worker contend for one mutex. This split was
-// reasoned for 1.21 only; with any other version every lock is shared, which
-// is correct and only slower.
+// glyph cache), and a worker's context is made, used and dropped on its one
+// thread: those locks have no other thread to keep out, and a mutex taken
+// for them around every allocation, reference count and glyph cost a worker
+// about a twentieth of its time. This split was reasoned for 1.21 only; with any
+// other version every lock is shared, which is correct and only slower.
 constexpr bool SPLIT_WORKER_LOCKS = FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21;
 
-} // namespace
-
-struct WorkerLocks {
-    std::mutex own[FZ_LOCK_MAX];
-};
-
-namespace {
-
-std::mutex &worker_lock(void *user, int lock)
+bool shared_lock(int lock) { return !SPLIT_WORKER_LOCKS || lock == FZ_LOCK_FREETYPE; }
+void lock_worker(void *, int lock)
 {
-    if (!SPLIT_WORKER_LOCKS || lock == FZ_LOCK_FREETYPE)
-        return mupdf_locks[lock];
-    return static_cast<WorkerLocks *>(user)->own[lock];
+    if (shared_lock(lock))
+        mupdf_locks[lock].lock();
 }
-void lock_worker(void *user, int lock) { worker_lock(user, lock).lock(); }
-void unlock_worker(void *user, int lock) { worker_lock(user, lock).unlock(); }
+void unlock_worker(void *, int lock)
+{
+    if (shared_lock(lock))
+        mupdf_locks[lock].unlock();
+}
 
 // Contexts are made one at a time: making one touches the process-wide hooks.
 std::mutex context_creation;
@@ -73,10 +69,10 @@ void empty_store()
     fz_empty_store(context());
 }
 
-ThreadContext::ThreadContext(size_t store_limit) : locks_(std::make_unique<WorkerLocks>())
+ThreadContext::ThreadContext(size_t store_limit)
 {
     const std::lock_guard one_at_a_time(context_creation);
-    const fz_locks_context locks = {locks_.get(), lock_worker, unlock_worker};
+    const fz_locks_context locks = {nullptr, lock_worker, unlock_worker};
     ctx_ = fz_new_context(nullptr, &locks, store_limit);
     if (!ctx_)
         throw MupdfError("cannot create a MuPDF context for a worker");

@@ -68,15 +68,17 @@ inline constexpr size_t MUPDF_STORE_LIMIT = size_t(256) << 20;
 // Drops everything the store holds; called when a document is released, so
 // nothing of it outlives the document.
 void empty_store();
-// Each worker's store: a thumbnail pass needs the fonts and images of one page at a time.
-inline constexpr size_t WORKER_STORE_LIMIT = size_t(32) << 20;
+// Each worker's store: enough for a document's fonts and the pictures its
+// pages share. A page's own pictures are not drawn again by the same worker;
+// eight stores of 32 MiB kept them anyway and more than doubled the
+// program's peak while a vector document opened.
+inline constexpr size_t WORKER_STORE_LIMIT = size_t(8) << 20;
 
 // A worker thread's own context, independent of the process context: its own
 // store, glyph cache and fonts. A clone would share the glyph cache, whose
 // lock every glyph takes: on pages of small text, threads sharing it draw no
 // faster than one. Create, use and drop it on that one thread, which never
 // touches another context's objects.
-struct WorkerLocks;
 class ThreadContext {
 public:
     explicit ThreadContext(size_t store_limit = WORKER_STORE_LIMIT);
@@ -86,7 +88,6 @@ public:
     fz_context *get() const { return ctx_; }
 
 private:
-    std::unique_ptr<WorkerLocks> locks_; // outlives the context that uses them
     fz_context *ctx_ = nullptr;
 };
 

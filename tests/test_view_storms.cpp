@@ -145,11 +145,11 @@ private slots:
         QTest::newRow("presses farther apart than the quiet time") << QList<int>{0, 150, 400} << QList<int>{0, 0, 0};
         QTest::newRow("a burst: the first at once, the rest after the pause")
             << QList<int>{0, 30, 60, 90} << QList<int>{0, 100, 100, 100};
-        // A key held down repeats every 40 ms: where it got to is shown a second after the first repeat.
+        // A key held down repeats every 40 ms: where it got to is shown 1.5 s after the first repeat.
         QList<int> held, held_waits;
-        for (int at = 0; at <= 1040; at += 40) {
+        for (int at = 0; at <= 1560; at += 40) {
             held << at;
-            held_waits << (at == 0 ? 0 : std::min(100, 1040 - at));
+            held_waits << (at == 0 ? 0 : std::clamp(40 + 1500 - at, 0, 100));
         }
         QTest::newRow("a key held down") << held << held_waits;
     }

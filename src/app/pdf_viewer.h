@@ -496,6 +496,9 @@ template <> inline constexpr bool view_command<&PDFViewer::toggle_dark_mode> = t
 template <auto Command> inline constexpr bool after_catch_up = false;
 template <> inline constexpr bool after_catch_up<&PDFViewer::scroll_to_page> = true;
 template <> inline constexpr bool after_catch_up<&PDFViewer::update_visible_pages> = true;
+// Presses that queued while the band of a catch-up was drawn are a storm too.
+template <auto Command> inline constexpr bool draws_band = false;
+template <> inline constexpr bool draws_band<&PDFViewer::update_visible_pages> = true;
 
 template <auto Command, typename... Args> void PDFViewer::run(Args &&...args)
 {
@@ -504,8 +507,7 @@ template <auto Command, typename... Args> void PDFViewer::run(Args &&...args)
         if (!pending_view_.empty() || catching_up_)
             return;
         run_command(false, command);
-        // Presses that queued while the band of a catch-up was drawn are a storm too.
-        if (std::exchange(band_follows_catch_up_, false))
+        if (draws_band<Command> && std::exchange(band_follows_catch_up_, false))
             catch_up_timing_.worked(CatchUpTiming::Clock::now());
     } else if constexpr (view_command<Command>)
         run_view_command(command);

@@ -55,8 +55,9 @@ public:
     // Presses this close together are one storm: a keyboard repeats every 30 to
     // 40 ms, and a hand pressing fast every 100 ms or more.
     static constexpr std::chrono::milliseconds QUIET{100};
-    // A key held down still shows where it has got to this often.
-    static constexpr std::chrono::milliseconds LONGEST_WAIT{1000};
+    // A key held down still shows where it has got to this often; a burst of
+    // a second's presses, delivered late behind a busy window, fits in it.
+    static constexpr std::chrono::milliseconds LONGEST_WAIT{1500};
 
     // A command left work at now: how long it waits (zero: at once).
     std::chrono::milliseconds requested(Clock::time_point now);

@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds WAIT_SLICE{10};
 // Waking a sleeping thread costs about as much as drawing a simple page, and
 // a band of pages comes one render after another: each side looks for the
-// other's answer this long before it sleeps.
+// other's answer this long before it sleeps, as long as the last answer came
+// within it. A side whose last wait was longer sleeps at once: a pass of
+// pages that each take milliseconds would otherwise burn a core waiting.
 constexpr std::chrono::microseconds SPIN{1000};
 
 // Whether flag was raised within SPIN.
@@ -97,10 +99,13 @@ void RenderGuard::serve(const std::shared_ptr<Thread> &t)
         std::optional<mupdf::ThreadContext> ctx;
         std::unique_ptr<mupdf::Document> copy;
         bool open_failed = false;
+        bool quick_gap = true; // the last job came within SPIN of the one before
         for (;;) {
             Job job;
             std::chrono::milliseconds budget;
-            spin_for(t->has_job);
+            const auto idle_since = Clock::now();
+            if (quick_gap)
+                spin_for(t->has_job);
             {
                 std::unique_lock lock(t->mutex);
                 t->wake.wait(lock, [&] { return t->has_job.load() || t->stopping; });
@@ -109,6 +114,7 @@ void RenderGuard::serve(const std::shared_ptr<Thread> &t)
                 job = std::move(t->job);
                 budget = t->budget;
             }
+            quick_gap = Clock::now() - idle_since < SPIN;
             if (!copy && !open_failed) {
                 try {
                     ctx.emplace(t->store_limit);
@@ -176,8 +182,10 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
     t.has_job = true;
     t.wake.notify_one();
     lock.unlock();
-    const auto deadline = budget.count() > 0 ? Clock::now() + budget + GRACE : Clock::time_point::max();
-    spin_for(t.done);
+    const auto submitted = Clock::now();
+    const auto deadline = budget.count() > 0 ? submitted + budget + GRACE : Clock::time_point::max();
+    if (last_job_ < SPIN)
+        spin_for(t.done);
     lock.lock();
     while (!t.done) {
         const auto now = Clock::now();
@@ -210,6 +218,7 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
         throw mupdf::RenderAborted("the page took longer than its budget to draw");
     }
     t.done = false;
+    last_job_ = Clock::now() - submitted;
     if (t.unavailable) {
         lock.unlock();
         // Nothing to keep: the thread leaves, and this document is drawn by the caller from now on.

@@ -88,6 +88,8 @@ private:
     bool unavailable_ = false;
     std::shared_ptr<Thread> thread_; // none until the first run, and after one was given up
     std::thread handle_;
+    // How long the last job took, from its handing over to its answer.
+    std::chrono::steady_clock::duration last_job_{};
     // Threads this guard gave up on, by page, until they end.
     std::vector<std::pair<int, std::shared_ptr<Thread>>> given_up_;
 };

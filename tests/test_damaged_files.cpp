@@ -14,11 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "large_pdf.h"
+#include "pdf/opener.h"
+#include "pdf/thumbnail_image.h"
+#include "pdf/thumbnail_pool.h"
 #include "print/print_options_dialog.h"
 #include "print_queue.h"
 #include "raw_pdf.h"
@@ -29,6 +34,15 @@
 using std::chrono::milliseconds;
 
 namespace {
+
+// Counts every document the layer opens, the GUI's and every copy alike.
+std::atomic<int> documents_opened{0};
+mupdf::Opener next_opener = nullptr;
+fz_document *counting_opener(fz_context *ctx, const char *magic, fz_stream *stream)
+{
+    ++documents_opened;
+    return next_opener(ctx, magic, stream);
+}
 
 // Every command a user can give an open document, each through the entry point a user would use.
 struct Step {
@@ -247,6 +261,63 @@ private slots:
         QCOMPARE(v->page_widgets.size(), 1);
         QVERIFY(!shows_image(v->page_widgets[0]));
         QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
+    }
+
+    // Each copy of a file that needed repairing repairs it again and keeps
+    // its own rebuilt table: the pool starts no worker for such a file, and
+    // the pass and the page area draw on the GUI's own document.
+    void a_file_that_needed_repair_is_not_opened_again_data()
+    {
+        QTest::addColumn<bool>("repaired");
+        QTest::newRow("intact") << false;
+        QTest::newRow("startxref pointing nowhere") << true;
+    }
+    void a_file_that_needed_repair_is_not_opened_again()
+    {
+        QFETCH(bool, repaired);
+        const QString path = dir.filePath(repaired ? "needs-repair.pdf" : "intact.pdf");
+        write_file(path, repaired ? pdf_needing_repair(3, 50) : pdf_with_distinct_pages(3));
+        auto doc = mupdf::Document::open(path);
+        QCOMPARE(doc->page_count(), 3);
+        QCOMPARE(doc->was_repaired(), repaired);
+
+        // The pool's workers make pages through its maker, on their own copies.
+        std::atomic<int> made_on_copies{0};
+        const ThumbnailPool::Maker maker = [&](const mupdf::Document &d, int page, const mupdf::RenderLimits &limits) {
+            if (&d != doc.get())
+                ++made_on_copies;
+            return ThumbnailPool::Made{make_thumbnail(d, page, limits), {}};
+        };
+        {
+            ThumbnailPool pool(*doc, 3, 4, milliseconds(0), maker);
+            for (int i = 0; i < 3; ++i) {
+                const std::optional<ThumbnailPool::Made> made = pool.take(i);
+                // No value: no worker will make it, the caller does.
+                QCOMPARE(made.has_value(), !repaired);
+                if (made)
+                    QVERIFY(!made->thumbnail.is_null());
+            }
+        }
+        QCOMPARE(made_on_copies.load(), repaired ? 0 : 3);
+
+        // Through the viewer: every row has its picture and the first page is
+        // drawn; a file that needed repairing is opened once, for the GUI,
+        // and neither a worker nor a guard opens a copy of it.
+        if (!next_opener)
+            next_opener = mupdf::set_opener(counting_opener);
+        const int opened_before = documents_opened;
+        auto v = open_guarded_viewer();
+        v->thumbnail_workers = 4;
+        v->open_pdf(path);
+        QVERIFY(v->doc);
+        QTRY_VERIFY(!v->page_widgets.isEmpty() && v->page_widgets[0]->rendered_key);
+        QCOMPARE(v->thumbnail_list->count(), 3);
+        for (const QImage &row : thumbnail_row_images(*v->thumbnail_list))
+            QVERIFY(!row.isNull());
+        if (repaired)
+            QCOMPARE(documents_opened - opened_before, 1);
+        else
+            QVERIFY(documents_opened - opened_before > 1);
     }
 
     void open_failing_after_takeover_leaves_the_home_page()

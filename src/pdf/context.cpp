@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "pdf/memory_budget.h"
+
 namespace mupdf {
 
 using namespace detail;
@@ -53,7 +55,9 @@ fz_context *context()
 {
     static fz_context *ctx = [] {
         const fz_locks_context locks = {nullptr, lock_mupdf, unlock_mupdf};
-        fz_context *c = fz_new_context(nullptr, &locks, MUPDF_STORE_LIMIT);
+        // Lives as long as the context, which lives as long as the process.
+        static MemoryBudget budget(GUI_MEMORY_CAP);
+        fz_context *c = fz_new_context(budget.allocator(), &locks, MUPDF_STORE_LIMIT);
         if (!c)
             throw MupdfError("cannot create MuPDF context");
         fz_set_warning_callback(c, quiet, nullptr);
@@ -69,11 +73,12 @@ void empty_store()
     fz_empty_store(context());
 }
 
-ThreadContext::ThreadContext(size_t store_limit)
+ThreadContext::ThreadContext(size_t store_limit, size_t memory_cap)
+    : budget_(std::make_unique<MemoryBudget>(memory_cap))
 {
     const std::lock_guard one_at_a_time(context_creation);
     const fz_locks_context locks = {nullptr, lock_worker, unlock_worker};
-    ctx_ = fz_new_context(nullptr, &locks, store_limit);
+    ctx_ = fz_new_context(budget_->allocator(), &locks, store_limit);
     if (!ctx_)
         throw MupdfError("cannot create a MuPDF context for a worker");
     fz_set_warning_callback(ctx_, quiet, nullptr);

@@ -63,6 +63,16 @@ Document::Source Document::source() const
 
 bool Document::file_unchanged() const { return !file_ || file_->unchanged(); }
 
+bool Document::was_repaired() const
+{
+    fz_context *ctx = ctx_;
+    fz_document *doc = live();
+    return call(ctx, [&] {
+        pdf_document *pdf = pdf_specifics(ctx, doc);
+        return pdf && pdf_was_repaired(ctx, pdf);
+    });
+}
+
 std::unique_ptr<Document> Document::open_again(const Source &source, fz_context *ctx)
 {
     if (!source.file)

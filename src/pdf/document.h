@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/memory_caps.h"
 #include "pdf/page_content.h"
 #include "pdf/shared_file.h"
 
@@ -58,8 +59,8 @@ struct RenderLimits {
 };
 
 // The process-wide context, created on first use with the document handlers
-// registered, MuPDF's stderr chatter silenced, and locks so that it stays
-// safe to share with another thread.
+// registered, MuPDF's stderr chatter silenced, locks so that it stays safe to
+// share with another thread, and a memory budget of GUI_MEMORY_CAP.
 fz_context *context();
 
 // MuPDF's cache of decoded fonts, images and objects shared by every document:
@@ -78,16 +79,19 @@ inline constexpr size_t WORKER_STORE_LIMIT = size_t(8) << 20;
 // store, glyph cache and fonts. A clone would share the glyph cache, whose
 // lock every glyph takes: on pages of small text, threads sharing it draw no
 // faster than one. Create, use and drop it on that one thread, which never
-// touches another context's objects.
+// touches another context's objects. It allocates through a memory budget of
+// its own (a thread drawing the view's pages for the GUI takes the GUI's cap).
+class MemoryBudget;
 class ThreadContext {
 public:
-    explicit ThreadContext(size_t store_limit = WORKER_STORE_LIMIT);
+    explicit ThreadContext(size_t store_limit = WORKER_STORE_LIMIT, size_t memory_cap = WORKER_MEMORY_CAP);
     ~ThreadContext();
     ThreadContext(const ThreadContext &) = delete;
     ThreadContext &operator=(const ThreadContext &) = delete;
     fz_context *get() const { return ctx_; }
 
 private:
+    std::unique_ptr<MemoryBudget> budget_; // outlives the context that uses it
     fz_context *ctx_ = nullptr;
 };
 
@@ -125,6 +129,10 @@ public:
     // Whether the file is still as it was when this document opened it
     // (always, for a document read from memory).
     bool file_unchanged() const;
+    // Whether MuPDF had to rebuild the file's cross-reference table to read
+    // it, at opening or since: a copy opened again would rebuild it again, at
+    // the same cost in time and memory, so such a document is drawn from here.
+    bool was_repaired() const;
     // Opens a PDF held in memory (the bytes are copied); throws MupdfError on failure.
     static std::unique_ptr<Document> open_bytes(const QByteArray &bytes);
     ~Document();

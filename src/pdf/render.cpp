@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pdf/memory_budget.h"
 #include "pdf/render_watchdog.h"
 
 namespace mupdf {
@@ -52,6 +53,22 @@ QImage Document::render_loaded(int page_index, const std::function<double(fz_pag
                             " ms to draw");
     };
     check_stopped();
+    // MuPDF takes a decoder's failure for a damaged image and draws the page
+    // without it; a page that ran into its context's budget is failed instead,
+    // so it keeps its placeholder rather than showing as blank. The context
+    // is this thread's alone, so whatever the budget refused meanwhile was
+    // this page's.
+    const MemoryBudget *budget = MemoryBudget::of(ctx_);
+    uint64_t refused_before = budget ? budget->refusals() : 0;
+    fz_var(refused_before);
+    auto check_budget = [&] {
+        if (!budget || budget->refusals() == refused_before)
+            return;
+        // The store keeps what the decoder left (a blank image in place of the
+        // real one): the next render would find it there and draw the page blank.
+        fz_empty_store(ctx_);
+        throw MupdfError("the page needs more memory than MuPDF may take");
+    };
 
     PagePtr page = load_page(ctx_, live(), page_index);
     fz_context *ctx = ctx_;
@@ -131,6 +148,7 @@ QImage Document::render_loaded(int page_index, const std::function<double(fz_pag
     check_stopped(); // MuPDF may stop quietly or with an error; either way the image is unfinished
     if (failed)
         throw_caught(ctx);
+    check_budget();
     return image;
 }
 

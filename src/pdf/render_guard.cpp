@@ -54,6 +54,7 @@ void abandoned_thread_ended() { --abandoned; }
 struct RenderGuard::Thread {
     mupdf::Document::Source source;
     size_t store_limit = 0;
+    size_t memory_cap = 0;
     std::mutex mutex;
     std::condition_variable wake;     // the thread waits here for a job
     std::condition_variable finished; // the GUI waits here for the job's end
@@ -70,8 +71,8 @@ struct RenderGuard::Thread {
     std::atomic<bool> cancel{false};
 };
 
-RenderGuard::RenderGuard(mupdf::Document::Source source, size_t store_limit)
-    : source_(std::move(source)), store_limit_(store_limit), unavailable_(!source_.file)
+RenderGuard::RenderGuard(mupdf::Document::Source source, size_t store_limit, size_t memory_cap)
+    : source_(std::move(source)), store_limit_(store_limit), memory_cap_(memory_cap), unavailable_(!source_.file)
 {
 }
 
@@ -117,7 +118,7 @@ void RenderGuard::serve(const std::shared_ptr<Thread> &t)
             quick_gap = Clock::now() - idle_since < SPIN;
             if (!copy && !open_failed) {
                 try {
-                    ctx.emplace(t->store_limit);
+                    ctx.emplace(t->store_limit, t->memory_cap);
                     copy = mupdf::Document::open_again(t->source, ctx->get());
                 } catch (const std::exception &) {
                     // A file that changed since it was opened, or no memory for a context.
@@ -170,6 +171,7 @@ void RenderGuard::execute(int page_index, std::chrono::milliseconds budget, Job 
         thread_ = std::make_shared<Thread>();
         thread_->source = source_;
         thread_->store_limit = store_limit_;
+        thread_->memory_cap = memory_cap_;
         handle_ = std::thread([t = thread_] { serve(t); });
         // Named here rather than by the thread, so that the name is there once it runs a job.
         pthread_setname_np(handle_.native_handle(), THREAD_NAME);

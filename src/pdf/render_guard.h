@@ -34,8 +34,9 @@ public:
     // render that does look at the flag lands well within it.
     static constexpr std::chrono::milliseconds GRACE{1000};
 
-    // The copy is opened from source on the guard's thread, on the first run.
-    RenderGuard(mupdf::Document::Source source, size_t store_limit);
+    // The copy is opened from source on the guard's thread, on the first run, on a
+    // context of that store limit and memory cap.
+    RenderGuard(mupdf::Document::Source source, size_t store_limit, size_t memory_cap = mupdf::WORKER_MEMORY_CAP);
     // Joins the thread, which is idle: a thread still inside MuPDF was given up already.
     ~RenderGuard();
     RenderGuard(const RenderGuard &) = delete;
@@ -85,6 +86,7 @@ private:
 
     mupdf::Document::Source source_;
     const size_t store_limit_;
+    const size_t memory_cap_;
     bool unavailable_ = false;
     std::shared_ptr<Thread> thread_; // none until the first run, and after one was given up
     std::thread handle_;

@@ -105,7 +105,9 @@ ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int wor
                                      // near enough that a cancel wastes little.
                                      std::max(64, 16 * workers)))
 {
-    const int n = std::clamp(workers, 0, std::max(0, page_count));
+    // Every copy of a file that needed repairing would repair it again and
+    // keep its whole rebuilt table: its pages are made by the caller instead.
+    const int n = doc.was_repaired() ? 0 : std::clamp(workers, 0, std::max(0, page_count));
     if (n > 0)
         mupdf::start_render_watchdog();
     threads_.reserve(size_t(n));

@@ -32,7 +32,9 @@ public:
     static Maker thumbnail_maker(double device_pixel_ratio = 1.0);
 
     // Starts the workers on a copy of doc's file; doc itself stays with the
-    // caller. Each page may take the budget (zero: no limit).
+    // caller. Each page may take the budget (zero: no limit). A document that
+    // MuPDF had to repair gets no worker: take() then gives nothing, and the
+    // caller makes every page on doc itself.
     ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
                   std::chrono::milliseconds budget = std::chrono::milliseconds(0), double device_pixel_ratio = 1.0);
     ThumbnailPool(const mupdf::Document &doc, int page_count, int workers, std::chrono::milliseconds budget,

@@ -87,11 +87,14 @@ QPixmap PDFViewer::render_page(int page_index)
 QImage PDFViewer::draw_page_image(int page_index, double scale)
 {
     const int turn = rotation;
-    // A closed document fails here as it always did.
-    if (!doc->is_closed()) {
+    // A closed document fails here as it always did; a file that needed
+    // repairing is drawn here too, as a copy would repair it again.
+    if (!doc->is_closed() && !doc->was_repaired()) {
         if (page_guard_doc_ != doc.get()) {
             page_guard_.reset();
-            page_guard_ = std::make_unique<RenderGuard>(doc->source(), mupdf::MUPDF_STORE_LIMIT);
+            // It draws the view's pages: the GUI's budget, not a worker's.
+            page_guard_ = std::make_unique<RenderGuard>(doc->source(), mupdf::MUPDF_STORE_LIMIT,
+                                                        mupdf::GUI_MEMORY_CAP);
             page_guard_doc_ = doc.get();
         }
         try {

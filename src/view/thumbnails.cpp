@@ -79,7 +79,8 @@ void PDFViewer::load_thumbnails(bool quietly)
     auto make_here = [&](int i) -> ThumbnailPool::Made {
         try {
             // A document closed under the pass draws nothing, here as everywhere.
-            if (!doc->is_closed()) {
+            // A file that needed repairing is drawn here: a copy would repair it again.
+            if (!doc->is_closed() && !doc->was_repaired()) {
                 if (!guard)
                     guard = std::make_unique<RenderGuard>(doc->source(), mupdf::WORKER_STORE_LIMIT);
                 return guard->run(

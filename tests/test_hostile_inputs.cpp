@@ -1,14 +1,18 @@
 // Outside input that once broke a reader, and the fuzzers' seeds, through the
 // same checks the fuzz targets apply to every input.
+#include <QLabel>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "pdf/document.h"
+#include "document_faults.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "hostile_input.h"
 #include "raw_pdf.h"
+#include "view/page_widget.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -93,6 +97,37 @@ private slots:
         QCOMPARE(doc->page_count(), 2);
         QCOMPARE(doc->page_rect(1).width, 300.0);
         QVERIFY(!doc->page_rect_is_default(1));
+    }
+
+    // A page found through MuPDF's page map whose load then fails: the
+    // reference the map's lookup kept must be given back all the same, on
+    // the GUI's document and on every copy the guards and workers draw
+    // from. A reference left behind is a leak that the sanitizer build's
+    // check at exit and memcheck report.
+    void page_whose_parent_is_its_own_child_keeps_its_placeholder()
+    {
+        const QByteArray bytes = pdf_whose_page_is_its_parents_parent();
+        check_document(bytes);
+        document_faults::install();
+        const QString path = write_file(dir.filePath("own-child.pdf"), bytes);
+        {
+            auto doc = mupdf::Document::open(path);
+            QCOMPARE(doc->page_count(), 1);
+            QVERIFY(document_faults::page_map_loaded());
+            for (int attempt = 0; attempt < 2; ++attempt)
+                QVERIFY_THROWS_EXCEPTION(mupdf::MupdfError, doc->render(0, 1.0, 0));
+            QVERIFY(doc->page_rect_is_default(0)); // its crop box is inherited through the loop too
+        }
+        for (const int workers : {0, 2}) {
+            auto v = open_guarded_viewer();
+            v->thumbnail_workers = workers;
+            v->open_pdf(path);
+            QVERIFY(v->doc);
+            QTRY_VERIFY(!v->page_widgets.isEmpty() && v->page_widgets[0]->failed_key);
+            QCOMPARE(v->page_widgets[0]->label->text(), QString("Page 1"));
+            QCOMPARE(v->thumbnail_list->count(), 1);
+            QVERIFY(v->thumbnail_list->item(0)->icon().isNull());
+        }
     }
 
     void viewer_reports_the_refused_tree()

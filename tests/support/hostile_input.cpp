@@ -297,5 +297,6 @@ std::vector<Seed> document_seeds()
     seeds.push_back({QStringLiteral("slow.pdf"), slow_page_pdf(20000)});
     seeds.push_back({QStringLiteral("claims-huge.pdf"), pdf_with_page_count(1, "2147483647")});
     seeds.push_back({QStringLiteral("repairing-link.pdf"), pdf_with_repairing_link()});
+    seeds.push_back({QStringLiteral("own-child-parent.pdf"), pdf_whose_page_is_its_parents_parent()});
     return seeds;
 }

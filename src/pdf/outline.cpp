@@ -35,17 +35,17 @@ using ObjPtr = std::unique_ptr<pdf_obj, ObjDeleter>;
 // A target that cannot be parsed leaves the entry without one, nothing worse.
 char *target_uri(fz_context *ctx, pdf_document *pdf, pdf_obj *item)
 {
-    char *uri = nullptr;
-    fz_var(uri);
-    fz_try(ctx)
-    {
-        if (pdf_obj *dest = pdf_dict_get(ctx, item, PDF_NAME(Dest)))
-            uri = pdf_parse_link_dest(ctx, pdf, dest);
-        else if (pdf_obj *action = pdf_dict_get(ctx, item, PDF_NAME(A)))
-            uri = pdf_parse_link_action(ctx, pdf, action, -1);
+    try {
+        return call(ctx, [&]() -> char * {
+            if (pdf_obj *dest = pdf_dict_get(ctx, item, PDF_NAME(Dest)))
+                return pdf_parse_link_dest(ctx, pdf, dest);
+            if (pdf_obj *action = pdf_dict_get(ctx, item, PDF_NAME(A)))
+                return pdf_parse_link_action(ctx, pdf, action, -1);
+            return nullptr;
+        });
+    } catch (const MupdfError &) {
+        return nullptr;
     }
-    fz_catch(ctx) uri = nullptr;
-    return uri;
 }
 
 // A destination that names a page of this file by its object, and the point on it in page space.
@@ -62,11 +62,8 @@ struct ExplicitDest {
 // knows each page's object, so only the point is read here, transformed as
 // MuPDF's own resolver does.
 bool explicit_dest(fz_context *ctx, pdf_document *pdf, pdf_obj *item, ExplicitDest &out)
-{
-    int ok = 0;
-    fz_var(ok);
-    fz_try(ctx)
-    {
+try {
+    return call(ctx, [&]() -> bool {
         pdf_obj *dest = pdf_dict_get(ctx, item, PDF_NAME(Dest));
         if (!dest) {
             pdf_obj *action = pdf_dict_get(ctx, item, PDF_NAME(A));
@@ -100,29 +97,27 @@ bool explicit_dest(fz_context *ctx, pdf_document *pdf, pdf_obj *item, ExplicitDe
                 out.point = fz_transform_point(fz_make_point(x, pdf_array_get_real(ctx, dest, y_at)), ctm);
                 out.has_point = true;
             }
-            ok = 1;
+            return true;
         }
-    }
-    fz_catch(ctx) ok = 0;
-    return ok != 0;
+        return false;
+    });
+} catch (const MupdfError &) {
+    return false;
 }
 
 // False when the item cannot be read as an entry: the chain ends there.
 bool read_raw(fz_context *ctx, pdf_obj *item, RawEntry &raw)
-{
-    int ok = 0;
-    fz_var(ok);
-    fz_try(ctx)
-    {
-        if (pdf_is_dict(ctx, item)) {
-            raw.title = fz_strdup(ctx, pdf_dict_get_text_string(ctx, item, PDF_NAME(Title)));
-            raw.has_children = pdf_dict_get(ctx, item, PDF_NAME(First)) != nullptr;
-            raw.next = pdf_keep_obj(ctx, pdf_dict_get(ctx, item, PDF_NAME(Next)));
-            ok = 1;
-        }
-    }
-    fz_catch(ctx) ok = 0;
-    return ok != 0;
+try {
+    return call(ctx, [&]() -> bool {
+        if (!pdf_is_dict(ctx, item))
+            return false;
+        raw.title = fz_strdup(ctx, pdf_dict_get_text_string(ctx, item, PDF_NAME(Title)));
+        raw.has_children = pdf_dict_get(ctx, item, PDF_NAME(First)) != nullptr;
+        raw.next = pdf_keep_obj(ctx, pdf_dict_get(ctx, item, PDF_NAME(Next)));
+        return true;
+    });
+} catch (const MupdfError &) {
+    return false;
 }
 
 } // namespace
@@ -140,6 +135,7 @@ OutlineReader::OutlineReader(const Document &doc) : doc_(doc)
     fz_document *own = nullptr;
     fz_var(stream);
     fz_var(own);
+    // By hand: the stream goes in fz_always whether the open succeeds or not.
     fz_try(ctx)
     {
         stream = open_shared_stream(ctx, source.file);
@@ -207,22 +203,25 @@ OutlineLevel OutlineReader::read_chain(Start start, int object, size_t limit)
     if (!pdf)
         return level;
 
+    // An outline whose start cannot be read is no outline.
     pdf_obj *first = nullptr;
-    fz_var(first);
-    fz_try(ctx)
-    {
-        if (start == Start::At) {
-            first = pdf_new_indirect(ctx, pdf, object, 0);
-        } else if (start == Start::ChildrenOf) {
-            pdf_obj *loaded = pdf_load_object(ctx, pdf, object);
-            first = pdf_keep_obj(ctx, pdf_dict_get(ctx, loaded, PDF_NAME(First)));
-            pdf_drop_obj(ctx, loaded);
-        } else {
+    try {
+        first = call(ctx, [&]() -> pdf_obj * {
+            if (start == Start::At)
+                return pdf_new_indirect(ctx, pdf, object, 0);
+            if (start == Start::ChildrenOf) {
+                pdf_obj *loaded = pdf_load_object(ctx, pdf, object);
+                pdf_obj *child = pdf_dict_get(ctx, loaded, PDF_NAME(First));
+                pdf_keep_obj(ctx, child);
+                pdf_drop_obj(ctx, loaded);
+                return child;
+            }
             pdf_obj *outlines = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root), PDF_NAME(Outlines), nullptr);
-            first = pdf_keep_obj(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
-        }
+            return pdf_keep_obj(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
+        });
+    } catch (const MupdfError &) {
+        first = nullptr;
     }
-    fz_catch(ctx) first = nullptr;
 
     // Held, not borrowed: reading a later entry may repair the file, and a
     // repair drops the objects MuPDF had cached.
@@ -253,8 +252,11 @@ OutlineLevel OutlineReader::read_chain(Start start, int object, size_t limit)
     item.reset();
     // What was parsed for these entries is in the rows now: MuPDF's copies go
     // (only objects nothing else holds are dropped).
-    fz_try(ctx) pdf_clear_xref(ctx, pdf);
-    fz_catch(ctx) {}
+    try {
+        call(ctx, [&] { pdf_clear_xref(ctx, pdf); });
+    } catch (const MupdfError &) {
+        // Nothing lost: the copies just stay until the document goes.
+    }
     return level;
 }
 

@@ -15,8 +15,10 @@
 #include <QFile>
 
 #include "pdf/document.h"
+#include "pdf/page_tree.h"
 #include "document_faults.h"
 #include "fixtures.h"
+#include "large_pdf.h"
 #include "layer_main.h"
 #include "raw_pdf.h"
 
@@ -302,6 +304,21 @@ private slots:
         QCOMPARE(d->page_rect(19999).width, 500.0);
         QCOMPARE(d->page_rect(19998).width, 200.0);
         QCOMPARE(d->page_rect(0).height, 300.0);
+    }
+
+    // The window lets events run between slices of a long walk of the tree;
+    // the count is the same, and taken once.
+    void counting_a_long_page_tree_runs_between_slices()
+    {
+        const QString path = write_file(dir.filePath("slices.pdf"), pdf_with_distinct_pages(20000));
+        auto d = mupdf::Document::open(path);
+        int slices = 0;
+        QCOMPARE(d->count_pages([&] { ++slices; }), 20000);
+        QVERIFY2(slices >= 20000 / mupdf::WALK_SLICE, qPrintable(QString::number(slices)));
+        const int after_first = slices;
+        QCOMPARE(d->count_pages([&] { ++slices; }), 20000);
+        QCOMPARE(slices, after_first);
+        QCOMPARE(d->page_rect(19999).width, 612.0);
     }
 
     void another_thread_renders_its_own_copy()

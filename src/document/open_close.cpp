@@ -98,7 +98,8 @@ void PDFViewer::open_pdf(const QString &raw_path)
             }
         }
         // Nothing can be shown for a document without pages; refuse it here.
-        if (opened->page_count() <= 0)
+        // Counting walks the page tree: events run between its slices.
+        if (opened->count_pages([] { QApplication::processEvents(); }) <= 0)
             throw mupdf::MupdfError("The document has no pages.");
 
         doc = std::move(opened);

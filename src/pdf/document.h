@@ -144,6 +144,10 @@ public:
     int authenticate(const QString &password);
 
     int page_count() const;
+    // page_count, the first time with between_slices run every few thousand
+    // objects of the walk of the page tree (the GUI lets events run there:
+    // a tree of a hundred thousand pages takes most of a second to walk).
+    int count_pages(const std::function<void()> &between_slices) const;
     // Cached per page: geometry asks for every page on every rebuild. A page
     // whose bounds cannot be read takes the size of the nearest readable page
     // (US Letter when none is near), so this never throws for an index within

@@ -169,13 +169,15 @@ void Document::drop_page_map() const
         pdf_drop_page_tree(ctx_, pdf);
 }
 
-int Document::page_count() const
+int Document::page_count() const { return count_pages({}); }
+
+int Document::count_pages(const std::function<void()> &between_slices) const
 {
     if (page_count_ >= 0)
         return page_count_;
     const int claimed = claimed_page_count();
     // The claim is only a number in the file; per-page state follows the pages it holds.
-    PageTreeFacts tree = examine_page_tree(ctx_, live(), claimed);
+    PageTreeFacts tree = examine_page_tree(ctx_, live(), claimed, between_slices);
     std::shared_ptr<const std::vector<int>> objects;
     if (tree.indexable)
         objects = std::make_shared<const std::vector<int>>(std::move(tree.page_objects));

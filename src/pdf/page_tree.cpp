@@ -43,7 +43,10 @@ bool is_pages_node(fz_context *ctx, pdf_obj *node)
 
 class TreeWalk {
 public:
-    explicit TreeWalk(fz_context *ctx) : ctx_(ctx) {}
+    TreeWalk(fz_context *ctx, const std::function<void()> &between_slices)
+        : ctx_(ctx), between_slices_(between_slices)
+    {
+    }
     ~TreeWalk()
     {
         for (const Frame &frame : stack_)
@@ -60,7 +63,10 @@ public:
         push_kids_of(root);
         // The whole tree, past the claim too: the check below must see every
         // node that MuPDF's lookup could descend into.
+        int visited = 0;
         while (!stack_.empty()) {
+            if (between_slices_ && ++visited % WALK_SLICE == 0)
+                between_slices_();
             Frame &top = stack_.back();
             if (top.next >= top.length) {
                 if (pages_ - top.pages_before != top.claimed)
@@ -147,6 +153,7 @@ private:
     }
 
     fz_context *ctx_;
+    const std::function<void()> &between_slices_;
     int pages_ = 0;
     bool regular_ = true;
     std::unordered_set<int> seen_;
@@ -157,7 +164,8 @@ private:
 
 } // namespace
 
-PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
+PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed,
+                                const std::function<void()> &between_slices)
 {
     if (claimed <= 0)
         return {}; // a negative claim is no pages, not a huge unsigned size
@@ -167,7 +175,7 @@ PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed)
     pdf_obj *root = call(ctx, [&] {
         return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(Pages));
     });
-    TreeWalk walk(ctx);
+    TreeWalk walk(ctx, between_slices);
     const int held = walk.count(root);
     if (held == claimed && walk.regular())
         return {claimed, true, walk.take_page_objects()};

@@ -1,6 +1,7 @@
 #pragma once
 // How many pages a document can really show, whatever its page tree claims.
 
+#include <functional>
 #include <vector>
 
 struct fz_context;
@@ -40,6 +41,11 @@ struct PageTreeFacts {
     bool indexable = false;
     std::vector<int> page_objects;
 };
-PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed);
+//
+// between_slices, when given, runs after every WALK_SLICE objects of the walk,
+// so that a caller on the GUI thread can let events run during a long one.
+inline constexpr int WALK_SLICE = 4096;
+PageTreeFacts examine_page_tree(fz_context *ctx, fz_document *doc, int claimed,
+                                const std::function<void()> &between_slices = {});
 
 } // namespace mupdf

@@ -24,9 +24,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Far more than a few milliseconds of MuPDF's text device in any build.
-constexpr int GLYPHS = 200000;
-constexpr std::chrono::milliseconds SMALL_BUDGET{20};
+// A budget that reads "Page 2" in any build, valgrind's included, and that
+// the million glyphs overrun in any build (half a second in a release one).
+constexpr int GLYPHS = 1000000;
+constexpr std::chrono::milliseconds SMALL_BUDGET{150};
 
 const QString TOO_LARGE = QStringLiteral("This page's text is too large to select.");
 
@@ -76,11 +77,11 @@ private slots:
 
     void a_budget_of_zero_waits_for_the_whole_page()
     {
-        const auto doc = mupdf::Document::open(dense);
+        const auto doc = mupdf::Document::open(write_file(dir.filePath("fewer.pdf"), many_glyphs_pdf(20000)));
         PageTextReader reader(0ms);
         const std::shared_ptr<const mupdf::PageText> text = reader.read(*doc, 0);
         QVERIFY(text);
-        QCOMPARE(int(text->chars.size()), GLYPHS);
+        QCOMPARE(int(text->chars.size()), 20000);
     }
 
     void a_page_of_too_many_glyphs_is_not_selected_and_the_window_answers()
@@ -88,6 +89,8 @@ private slots:
         auto v = open_viewer(QString(), QSize(1200, 900));
         forbid_hard_exit(*v);
         v->page_text_budget = SMALL_BUDGET;
+        // Drawing the page is not what is timed here.
+        v->page_render_budget = v->thumbnail_render_budget = 100ms;
         v->open_pdf(dense);
         pump_events(200);
         QVERIFY(v->doc);

@@ -1,5 +1,7 @@
 #include "view/page_text_reader.h"
 
+#include <atomic>
+
 #include "pdf/render_guard.h"
 
 namespace {
@@ -52,17 +54,23 @@ std::shared_ptr<const mupdf::PageText> PageTextReader::read(const mupdf::Documen
         if (!guard_)
             guard_ = std::make_unique<RenderGuard>(doc.source(), mupdf::WORKER_STORE_LIMIT);
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + budget_;
+        // The budget is the read's: it starts once the thread has its copy of the document.
+        auto started = std::make_shared<std::atomic<Clock::rep>>(0);
         try {
             // MuPDF's text device never looks at the abort flag: past the
             // budget the thread is given up and finishes the page on its own.
             text = guard_->run(
                 page_index, budget_,
-                [page_index](const mupdf::Document &copy, const mupdf::RenderLimits &) { return copy.text(page_index); },
+                [page_index, started](const mupdf::Document &copy, const mupdf::RenderLimits &) {
+                    started->store(Clock::now().time_since_epoch().count());
+                    return copy.text(page_index);
+                },
                 [&] {
                     if (while_waiting)
                         while_waiting();
-                    return budget_.count() == 0 || Clock::now() < deadline;
+                    const Clock::rep at = started->load();
+                    return budget_.count() == 0 || at == 0 ||
+                           Clock::now() < Clock::time_point(Clock::duration(at)) + budget_;
                 });
         } catch (const RenderGuard::Unavailable &) {
             // Read from memory, or the file would not open again: read here, as before.

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -49,10 +50,14 @@ private slots:
     {
         QWidget window;
         window.setStyleSheet("QWidget { background: rgb(40, 40, 40); } QListWidget { background: white; }");
+        // As in the window: the list is one pane of a splitter.
         auto *layout = new QVBoxLayout(&window);
+        auto *splitter = new QSplitter;
         auto *list = new QListWidget;
-        layout->addWidget(list);
-        window.resize(300, 500);
+        splitter->addWidget(list);
+        splitter->addWidget(new QWidget);
+        layout->addWidget(splitter);
+        window.resize(500, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         PaintCounter counter;
@@ -79,11 +84,12 @@ private slots:
             }
         }
         QApplication::processEvents();
+        QCOMPARE(splitter->count(), 2);
         QCOMPARE(empty_frames, 0);
         QCOMPARE(list->count(), 600);
         QVERIFY2(frames > 0, "the loop ran across several frames");
-        // The rows paint twice a frame (on screen, then into the still); the still's blits do not count.
-        QVERIFY2(counter.paints <= 3 * frames + 4,
+        // The rows paint once a frame, into the picture the cover shows.
+        QVERIFY2(counter.paints <= frames + 4,
                  qPrintable(QString("%1 paints in %2 frames").arg(counter.paints).arg(frames)));
         QVERIFY(!shows_empty_panel(window, *list));
     }

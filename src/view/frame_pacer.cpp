@@ -1,77 +1,71 @@
 #include "view/frame_pacer.h"
 
 #include <QEvent>
-#include <QPainter>
+#include <QPoint>
+#include <QRect>
 
 FramePacer::FramePacer(QWidget *held) : widget_(held)
 {
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(held))
-        surface_ = area->viewport();
-    else
-        surface_ = held;
-    if (widget_)
-        widget_->installEventFilter(this);
-    if (surface_ && surface_ != widget_)
-        surface_->installEventFilter(this);
     since_frame_.start();
-    hold();
+    if (!widget_)
+        return;
+    widget_->installEventFilter(this);
+    // On the window itself: a splitter or layout behind the list would take a
+    // child of its own as one more pane.
+    if (widget_->parentWidget()) {
+        cover_ = new QLabel(widget_->window());
+        cover_->setAttribute(Qt::WA_TransparentForMouseEvents); // the list still takes the wheel and clicks
+        cover_->setAttribute(Qt::WA_NoSystemBackground);
+        cover_->hide();
+    }
+    show_frame();
+    widget_->setUpdatesEnabled(false);
 }
 
 FramePacer::~FramePacer()
 {
-    // Whatever was held runs at the next event pass.
-    release();
-    if (widget_)
+    delete cover_.data();
+    if (widget_) {
         widget_->removeEventFilter(this);
-    if (surface_)
-        surface_->removeEventFilter(this);
+        // Whatever was held runs at the next event pass; this repaints all of it.
+        widget_->setUpdatesEnabled(true);
+    }
 }
 
 bool FramePacer::next_item()
 {
-    if (since_frame_.hasExpired(FRAME_MS)) {
-        since_frame_.restart();
-        release();
-        return true;
-    }
-    // The window repaints a little after it is asked to: hold again only once that happened.
-    if (!held_ && painted_)
-        hold();
-    return false;
+    if (!since_frame_.hasExpired(FRAME_MS))
+        return false;
+    since_frame_.restart();
+    show_frame();
+    return true;
 }
 
-void FramePacer::hold()
+void FramePacer::show_frame()
 {
-    if (held_)
+    if (!widget_ || !cover_ || !widget_->isVisible()) {
+        if (cover_)
+            cover_->hide();
         return;
-    // Taken while not held, so the rows paint themselves into it once.
-    if (surface_ && surface_->isVisible())
-        still_ = surface_->grab();
-    else
-        still_ = QPixmap();
-    held_ = true;
-}
-
-void FramePacer::release()
-{
-    painted_ = false;
-    if (held_ && surface_)
-        surface_->update(); // one repaint of all of it, from the rows themselves
-    held_ = false;
+    }
+    // The list paints itself once into the picture (laying itself out first
+    // if an insertion asked for it); only the cover reaches the screen.
+    // A widget with its updates off renders nothing, even when asked to.
+    const bool held = !widget_->updatesEnabled();
+    if (held)
+        widget_->setUpdatesEnabled(true);
+    const QPixmap frame = widget_->grab();
+    if (held)
+        widget_->setUpdatesEnabled(false);
+    cover_->setGeometry(QRect(widget_->mapTo(widget_->window(), QPoint(0, 0)), widget_->size()));
+    cover_->setPixmap(frame);
+    if (cover_->isHidden())
+        cover_->show();
+    cover_->raise();
 }
 
 bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == surface_.data() && event->type() == QEvent::Paint) {
-        if (!held_ || still_.isNull()) {
-            painted_ = true;
-            return false;
-        }
-        // The rows as they were at the last frame; nothing of the view runs.
-        QPainter painter(surface_);
-        painter.drawPixmap(0, 0, still_);
-        return true;
-    }
     // The view's own timers (its layout after an insertion) wait for the frame.
-    return watched == widget_.data() && held_ && event->type() == QEvent::Timer;
+    return watched == widget_.data() && event->type() == QEvent::Timer;
 }

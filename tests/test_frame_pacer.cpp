@@ -12,20 +12,9 @@
 #include <QWidget>
 
 #include "view/frame_pacer.h"
+#include "paint_counter.h"
 
 namespace {
-
-// Counts the paints of the list's rows.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // True when the list's area on screen holds nothing but one colour.
 bool shows_empty_panel(QWidget &window, QListWidget &list)

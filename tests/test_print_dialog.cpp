@@ -15,6 +15,7 @@
 #include "print/print_options_dialog.h"
 #include "print/print_preview.h"
 #include "print_queue.h"
+#include "paint_counter.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ QPushButton *print_button(PrintOptionsDialog &dialog)
     auto *box = dialog.findChild<QDialogButtonBox *>();
     return box ? box->button(QDialogButtonBox::Ok) : nullptr;
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void show_and_activate(QWidget &w)
 {

@@ -35,6 +35,11 @@ def pdf(pages, version):
                     b" /Resources << /Font << /F1 3 0 R >> >> >>" % contents)
         kids.append(b"%d 0 R" % len(objs))
     objs[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
+    return serialise(objs)
+
+
+def serialise(objs):
+    """The file of objects 1..n (object 1 the catalogue), with its cross-reference table."""
     out = bytearray(b"%PDF-1.4\n")
     offs = []
     for i, o in enumerate(objs, 1):
@@ -74,4 +79,5 @@ def main(args):
             f.write(data)
 
 
-main(sys.argv[1:])
+if __name__ == "__main__":
+    main(sys.argv[1:])

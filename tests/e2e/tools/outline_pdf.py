@@ -11,6 +11,8 @@ outline_pdf.py PATH PAGES ENTRIES
 outline_pdf.py --colour PAGE prints the square's colour as "R G B"."""
 import sys
 
+from long_pdf import serialise
+
 
 def block_colour(page):
     # Distinct for every page up to 8,000 or so, and far from the themes' greys.
@@ -73,17 +75,7 @@ def pdf(pages, entries):
     objs[0] = b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>"
     objs[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % p for p in page_objs), pages)
     objs[3] = b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count %d >>" % (top[0][0], top[-1][0], len(top))
-    out = bytearray(b"%PDF-1.4\n")
-    offs = []
-    for i, o in enumerate(objs, 1):
-        offs.append(len(out))
-        out += b"%d 0 obj\n" % i + o + b"\nendobj\n"
-    x = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    for o in offs:
-        out += b"%010d 00000 n \n" % o
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, x)
-    return bytes(out), last_section_page + 1
+    return serialise(objs), last_section_page + 1
 
 
 def main(args):

@@ -5,14 +5,8 @@
 set -euo pipefail
 exe=$(realpath -- "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool cc python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
+source "$here/tools/prepare.sh" xdotool python3
 cc -o "$work/read_selection" "$here/tools/read_selection.c" -lX11
-mkdir -p "$work/home"
 text="Copied from ToviraPDF exactly"
 python3 "$here/tools/one_page_pdf.py" "$work/home/copy.pdf" "$text"
 

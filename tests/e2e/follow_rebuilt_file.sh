@@ -8,13 +8,7 @@
 set -euo pipefail
 exe=$(realpath -- "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool import convert cc python3 md5sum; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
-mkdir -p "$work/home"
+source "$here/tools/prepare.sh" xdotool import convert python3 md5sum
 python3 "$here/tools/long_pdf.py" "$work/home/long.pdf" 2000 1
 
 cat >"$work/follow.sh" <<'SCRIPT'

@@ -5,13 +5,7 @@
 set -euo pipefail
 exe=$(realpath -- "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool cc python3 import convert; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
-mkdir -p "$work/home"
+source "$here/tools/prepare.sh" xdotool python3 import convert
 
 # One page: black text and a dark red square, 100 pt wide; the square's
 # colour inverted as the program inverts it (luma to 259 - luma, chroma kept).

@@ -7,13 +7,7 @@
 set -euo pipefail
 exe=$(realpath -- "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool cc python3 convert import; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
-mkdir -p "$work/home"
+source "$here/tools/prepare.sh" xdotool python3 convert import
 read -r _ last < <(python3 "$here/tools/outline_pdf.py" "$work/home/large.pdf" 2000 5000)
 # Page 1 marks Section 1.1 (its last entry); two rows below it, Section 1.3 opens page 5.
 section=5

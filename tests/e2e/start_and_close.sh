@@ -6,13 +6,8 @@ set -euo pipefail
 exe=$(realpath -- "$1")
 build=$(realpath -- "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool cc; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
-mkdir -p "$work/home" "$work/docs"
+source "$here/tools/prepare.sh" xdotool
+mkdir -p "$work/docs"
 # The same name both.pdf in the home folder and in the folder the program starts from.
 python3 "$here/tools/one_page_pdf.py" "$work/home/REPORT.PDF" Report "$work/home/second.pdf" Second \
   "$work/home/both.pdf" "Home copy" "$work/docs/both.pdf" "Docs copy" "$work/docs/with space.pdf" Spaced

@@ -24,10 +24,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A budget that reads "Page 2" in any build, valgrind's included, and that
-// the million glyphs overrun in any build (half a second in a release one).
-constexpr int GLYPHS = 1000000;
-constexpr std::chrono::milliseconds SMALL_BUDGET{150};
+// A budget that reads "Page 2" in any build, valgrind's included, even on a
+// machine busy with other tests (a fresh copy's first page then takes over
+// 150 ms), and that the three million glyphs overrun in any build (a second
+// and a half in a release one).
+constexpr int GLYPHS = 3000000;
+constexpr std::chrono::milliseconds SMALL_BUDGET{500};
 
 const QString TOO_LARGE = QStringLiteral("This page's text is too large to select.");
 

@@ -420,7 +420,8 @@ private slots:
             v->toggle_view_mode();
             pump_events(80);
         }
-        QVERIFY(!rendered_pages(*v).isEmpty());
+        // A busy machine may take longer than the pause above to draw the band.
+        QTRY_VERIFY_WITH_TIMEOUT(!rendered_pages(*v).isEmpty(), 5000);
         if (command == "zoom_in")
             v->zoom_in();
         else if (command == "rotate_page")

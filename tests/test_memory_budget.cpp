@@ -29,8 +29,11 @@ constexpr size_t KIB = 1024;
 constexpr size_t MIB = 1024 * KIB;
 // The bound the whole viewer stays under on the page whose decoder would take gigabytes.
 constexpr long PEAK_BOUND_KIB = 1536 * 1024;
-// Longer than this without events and the window would look frozen.
-constexpr double ANSWER_BOUND_MS = 2000;
+// The page area waits for its render without running events, up to the
+// page's budget (10 s) and the guard's grace. A decoder the memory cap stops
+// ends far sooner (0.6 s here on a quiet machine, 2.4 s seen on a loaded one);
+// one only the deadline stops would take the whole 11 s.
+constexpr double ANSWER_BOUND_MS = 5000;
 
 bool aligned(const void *p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
 

@@ -145,8 +145,7 @@ private slots:
         QVERIFY(!v->continuous_mode);
         QCOMPARE(v->page_widgets.size(), 1);
         QCOMPARE(v->page_widgets[0]->page_index, 2);
-        pump_events(60);
-        QVERIFY(v->page_widgets[0]->rendered_key.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets[0]->rendered_key.has_value(), 10000);
         QCOMPARE(status_text(*v), QString("Page 3 of 8 | 114% | Single"));
 
         QPointer<PageWidget> shown = v->page_widgets[0];

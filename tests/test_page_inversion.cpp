@@ -223,9 +223,9 @@ private slots:
 
         // Held for the run: the next document opens inverted, pages and rows.
         v->open_pdf(other_pdf);
-        pump_events(150);
         QVERIFY(v->pages_inverted);
-        QVERIFY(v->page_widgets[0]->rendered_key && v->page_widgets[0]->rendered_key->inverted);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->page_widgets.isEmpty() && v->page_widgets[0]->rendered_key
+                                     && v->page_widgets[0]->rendered_key->inverted, 10000);
         QTRY_VERIFY(all_rows_dark(*v->thumbnail_list, 2));
 
         // And back: the plain images again, none of the night ones left showing.
@@ -295,8 +295,8 @@ private slots:
         QTest::keyClick(v.get(), Qt::Key_I, Qt::ControlModifier);
         QVERIFY(v->pages_inverted);
         v->open_pdf(red_pdf);
-        pump_events(150);
-        QVERIFY(v->page_widgets[0]->rendered_key->inverted);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->page_widgets.isEmpty() && v->page_widgets[0]->rendered_key
+                                     && v->page_widgets[0]->rendered_key->inverted, 10000);
     }
 
     void toggled_as_a_document_opens_it_stays_on_the_first_page()

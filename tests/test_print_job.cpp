@@ -376,8 +376,8 @@ void TestPrintJob::pages_inverted_on_screen_print_as_they_are()
     const QString path = fixture_copy(three_pages, QStringLiteral("tvjob-night"));
     v->open_pdf(path);
     v->set_pages_inverted(true);
-    pump_events(100);
-    QVERIFY(v->page_widgets[0]->rendered_key && v->page_widgets[0]->rendered_key->inverted);
+    QTRY_VERIFY_WITH_TIMEOUT(!v->page_widgets.isEmpty() && v->page_widgets[0]->rendered_key
+                                 && v->page_widgets[0]->rendered_key->inverted, 10000);
 
     DialogWatcher watcher;
     watcher.push(answer_print_dialog([](PrintOptionsDialog *d) { d->pages_combo->setCurrentIndex(1); }));

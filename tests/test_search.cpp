@@ -42,6 +42,20 @@ FixturePage page_of(const QStringList &words)
     return page;
 }
 
+// What the page's last drawing was made for; a page not drawn yet reads as
+// "(not drawn)" and index -2, so a wait ends only with the drawing it expects.
+QString drawn_search_text(const PDFViewer &v, int index)
+{
+    const PageWidget *w = v.page_widgets.value(index);
+    return w && w->rendered_key ? w->rendered_key->search_text : QStringLiteral("(not drawn)");
+}
+
+int drawn_search_index(const PDFViewer &v, int index)
+{
+    const PageWidget *w = v.page_widgets.value(index);
+    return w && w->rendered_key ? w->rendered_key->current_search_index : -2;
+}
+
 } // namespace
 
 class SearchTest : public QObject {
@@ -107,9 +121,7 @@ private slots:
         QCOMPARE(v->current_page, first_page);
         QCOMPARE(v->search_flat.size(), counter.toInt());
         // The pages in view are drawn again with the new search in their key.
-        pump_events(150);
-        QVERIFY(v->page_widgets.value(first_page)->rendered_key.has_value());
-        QCOMPARE(v->page_widgets.value(first_page)->rendered_key->search_text, typed.trimmed());
+        QTRY_COMPARE_WITH_TIMEOUT(drawn_search_text(*v, first_page), typed.trimmed(), 10000);
         if (counter == "0") {
             const int before = v->current_search_index;
             v->next_match();
@@ -150,9 +162,7 @@ private slots:
         QCOMPARE(v->current_search_index, -1);
         QCOMPARE(v->search_count_label->text(), QString("0"));
         QCOMPARE(status_text(*v), QString("Page 1 of 3 | 114% | Continuous"));
-        pump_events(150);
-        QVERIFY(v->page_widgets[0]->rendered_key.has_value());
-        QCOMPARE(v->page_widgets[0]->rendered_key->search_text, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(drawn_search_text(*v, 0), QString(), 10000);
     }
 
     void counter_and_wrap_around_over_seventeen_matches()
@@ -198,8 +208,7 @@ private slots:
         v->next_match();
         QCOMPARE(v->current_page, 0);
         QCOMPARE(bar->value(), 16); // top of page 1 again
-        pump_events(150);
-        QCOMPARE(v->page_widgets[0]->rendered_key->current_search_index, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn_search_index(*v, 0), 1, 10000);
         QCOMPARE(v->search_count_label->text(), QString("2/3"));
     }
 
@@ -212,8 +221,7 @@ private slots:
         QCOMPARE(v->current_page, 2);
         QCOMPARE(v->page_widgets.size(), 1);
         QCOMPARE(v->page_widgets[0]->page_index, 2);
-        pump_events(100);
-        QCOMPARE(v->page_widgets[0]->rendered_key->current_search_index, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn_search_index(*v, 0), 2, 10000);
     }
 
     void commands_without_document_do_nothing()

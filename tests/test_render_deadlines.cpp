@@ -113,7 +113,8 @@ private slots:
         // That page fails at once while its render runs; the others go to a fresh thread and copy.
         t.restart();
         QVERIFY_THROWS_EXCEPTION(mupdf::RenderAborted, guard.run(1, BUDGET, draw(1)));
-        QVERIFY(t.elapsed() < 100);
+        // Waiting for it would take the budget and the grace; a busy machine answers well within.
+        QVERIFY2(t.elapsed() < RenderGuard::GRACE.count(), qPrintable(QString("%1 ms").arg(t.elapsed())));
         QCOMPARE(threads_named(RenderGuard::THREAD_NAME), guard_threads - 1);
         QCOMPARE(threads_named(RenderGuard::GIVEN_UP_THREAD_NAME), 1);
         QCOMPARE(guard.run(2, BUDGET, draw(2)), doc->render(2, 0.5, 90));

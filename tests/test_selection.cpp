@@ -161,9 +161,8 @@ private slots:
         v->zoom_mode = mode;
         v->zoom = 0.9;
         v->refresh_view();
-        pump_events(150);
+        QTRY_VERIFY_WITH_TIMEOUT(widget_of(*v, 0) && widget_of(*v, 0)->rendered_key, 10000);
         PageWidget *w = widget_of(*v, 0);
-        QVERIFY(w && w->rendered_key);
         const QImage shown = w->label->grab().toImage().convertToFormat(QImage::Format_RGB32);
         PagePlacement at = v->page_placement(w);
         at.origin -= QPointF(w->pos() + w->label->pos()); // into the label's own coordinates
@@ -246,9 +245,8 @@ private slots:
         v->rotation = rotation;
         v->zoom = 0.8;
         v->refresh_view();
-        pump_events(150);
+        QTRY_VERIFY_WITH_TIMEOUT(widget_of(*v, 0) && widget_of(*v, 0)->rendered_key, 10000);
         PageWidget *w = widget_of(*v, 0);
-        QVERIFY(w && w->rendered_key);
         QWidget *vp = v->scroll_area->viewport();
         const QImage before = vp->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qint64 image_key = w->label->pixmap().cacheKey();

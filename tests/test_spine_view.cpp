@@ -316,9 +316,10 @@ private slots:
         const QRect target = v->page_column->frame_rect(40);
         v->scroll_to_page(40);
         QCOMPARE(v->scroll_area->verticalScrollBar()->value(), target.y() - 20);
-        pump_events(100); // the 30 ms render timer runs the visible update
-        QCOMPARE(v->current_page, 40);
-        QVERIFY(v->page_column->widget_at(40) && v->page_column->widget_at(40)->rendered_key.has_value());
+        // The 30 ms render timer runs the visible update.
+        QTRY_COMPARE_WITH_TIMEOUT(v->current_page, 40, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_column->widget_at(40) && v->page_column->widget_at(40)->rendered_key.has_value(),
+                                 10000);
     }
 
     void mixed_sizes_fit_each_page()

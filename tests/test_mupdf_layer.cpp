@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include "pdf/byte_runs.h"
 #include "pdf/document.h"
 #include "pdf/page_tree.h"
 #include "document_faults.h"
@@ -522,6 +523,62 @@ private slots:
         QCOMPARE(d->authenticate("nope"), 0);
         QVERIFY(d->authenticate("secret") != 0);
         QCOMPARE(d->page_count(), 1);
+    }
+
+    // Grey thumbnails are kept in byte runs: every length around the code's
+    // limits comes back byte for byte, and a damaged code is refused.
+    void byte_runs_give_back_what_they_packed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        auto run = [](int n, char c) { return QByteArray(n, c); };
+        QByteArray counting, noise;
+        for (int i = 0; i < 1000; ++i) {
+            counting.append(char(i));
+            noise.append(char((i * 7919) >> 3));
+        }
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one byte") << run(1, 'a');
+        QTest::newRow("two alike") << run(2, 'a');
+        QTest::newRow("shortest run") << run(3, 'a');
+        QTest::newRow("longest run") << run(130, '\xff');
+        QTest::newRow("one past the longest run") << run(131, '\xff');
+        QTest::newRow("a page of paper") << run(90 * 126, '\xff');
+        QTest::newRow("longest literal") << counting.left(128);
+        QTest::newRow("one past the longest literal") << counting.left(129);
+        QTest::newRow("pairs between runs") << run(2, 'a') + run(5, 'b') + run(2, 'c') + run(1, 'd') + run(9, 'e');
+        QTest::newRow("noise") << noise;
+        QTest::newRow("text rows") << run(200, '\xff') + noise.left(37) + run(40, '\xff') + noise.mid(500, 300);
+    }
+    void byte_runs_give_back_what_they_packed()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const QByteArray packed = pack_byte_runs(data, size_t(bytes.size()));
+        QByteArray back(bytes.size(), '?');
+        QVERIFY(unpack_byte_runs(packed, reinterpret_cast<unsigned char *>(back.data()), size_t(back.size())));
+        QCOMPARE(back, bytes);
+        // Never more than a code byte per literal stretch above the bytes themselves.
+        QVERIFY(packed.size() <= bytes.size() + bytes.size() / 128 + 1);
+        if (bytes.size() > 1) {
+            QByteArray wrong_size(bytes.size() - 1, '?');
+            QVERIFY(!unpack_byte_runs(packed, reinterpret_cast<unsigned char *>(wrong_size.data()),
+                                      size_t(wrong_size.size())));
+            QVERIFY(!unpack_byte_runs(packed.chopped(1), reinterpret_cast<unsigned char *>(back.data()),
+                                      size_t(back.size())));
+        }
+    }
+
+    void damaged_byte_runs_are_refused()
+    {
+        unsigned char out[8];
+        // A literal of five announced, three given; a run without its byte;
+        // a run longer than the room; trailing bytes past the size.
+        QVERIFY(!unpack_byte_runs(QByteArray("\x04" "abc", 4), out, 8));
+        QVERIFY(!unpack_byte_runs(QByteArray("\x80", 1), out, 8));
+        QVERIFY(!unpack_byte_runs(QByteArray("\xff" "a", 2), out, 8));
+        QVERIFY(!unpack_byte_runs(QByteArray("\x85" "a" "\x00" "b", 4), out, 8));
+        QVERIFY(unpack_byte_runs(QByteArray("\x84" "a" "\x00" "b", 4), out, 8));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(out), 8), QByteArray("aaaaaaab"));
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include "pdf/byte_runs.h"
+
 #include <atomic>
 #include <cstring>
 #include <list>
@@ -32,14 +34,11 @@ public:
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
 
-    // Grey thumbnails of text pages are mostly runs of paper colour: runs
-    // alone pack them best and fastest. Colour drawings repeat whole stretches
-    // of a row (bars, grid lines), which the fastest string search finds at
-    // about the same cost.
-    bool pack(const QByteArray &raw, bool runs_only, QByteArray &into)
+    // Colour drawings repeat whole stretches of a row (bars, grid lines),
+    // which the fastest string search finds.
+    bool pack(const QByteArray &raw, QByteArray &into)
     {
-        if (!ready_ || deflateReset(&z_) != Z_OK ||
-            deflateParams(&z_, Z_BEST_SPEED, runs_only ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+        if (!ready_ || deflateReset(&z_) != Z_OK || deflateParams(&z_, Z_BEST_SPEED, Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
         into.resize(qsizetype(deflateBound(&z_, uLong(raw.size()))));
         z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
@@ -218,9 +217,15 @@ CompactThumbnail compact_thumbnail(const QImage &source)
         for (int y = 0; y < h; ++y)
             std::memcpy(raw.data() + qsizetype(y) * w * 3, image.constScanLine(y), size_t(w) * 3);
     }
-    thread_local Deflater deflater;
-    if (!deflater.pack(raw, out.grey, out.bytes))
-        return CompactThumbnail();
+    if (out.grey) {
+        // Grey thumbnails of text pages are mostly runs of paper colour:
+        // byte runs keep them within a third more than deflate at a small part of its cost.
+        out.bytes = pack_byte_runs(reinterpret_cast<const uchar *>(raw.constData()), size_t(raw.size()));
+    } else {
+        thread_local Deflater deflater;
+        if (!deflater.pack(raw, out.bytes))
+            return CompactThumbnail();
+    }
     out.bytes.squeeze();
     return out;
 }
@@ -232,7 +237,10 @@ QImage expand_thumbnail(const CompactThumbnail &thumbnail)
     const int w = thumbnail.pixel_size.width(), h = thumbnail.pixel_size.height();
     const int channels = thumbnail.grey ? 1 : 3;
     QByteArray raw(qsizetype(w) * h * channels, Qt::Uninitialized);
-    if (!inflate_raw(thumbnail.bytes, raw))
+    const bool unpacked =
+        thumbnail.grey ? unpack_byte_runs(thumbnail.bytes, reinterpret_cast<uchar *>(raw.data()), size_t(raw.size()))
+                       : inflate_raw(thumbnail.bytes, raw);
+    if (!unpacked)
         return QImage();
 
     QImage image(w, h, QImage::Format_RGB888);

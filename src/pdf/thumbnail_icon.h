@@ -1,7 +1,8 @@
 #pragma once
 // Thumbnails held compactly: a few thousand rows of full-colour pixmaps would
-// cost tens of megabytes, so each row's icon keeps its image deflated (8-bit
-// grey when the page has no colour) and inflates it only when it is painted.
+// cost tens of megabytes, so each row's icon keeps its image packed (8-bit
+// grey in byte runs when the page has no colour, deflated colour otherwise)
+// and unpacks it only when it is painted.
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
@@ -10,7 +11,7 @@
 #include <cstddef>
 
 struct CompactThumbnail {
-    QByteArray bytes; // deflated rows: one byte a pixel when grey, three otherwise
+    QByteArray bytes; // packed rows: one byte a pixel in byte runs when grey, three deflated otherwise
     QSize pixel_size;
     bool grey = false;
     qreal device_pixel_ratio = 1.0;

@@ -98,6 +98,8 @@ class ThumbnailsTest : public QObject {
 
     QTemporaryDir dir;
     QString pdf3, pdf20, pdf21, pdf30, broken_pdf, shapes_pdf, mixed_pdf, locked_pdf;
+    // Longer than the workers' look-ahead, so that they wait rather than finish and leave.
+    QString pdf_past_lookahead, locked_past_lookahead;
 
     static QAction *view_menu_sidebar(PDFViewer &v)
     {
@@ -140,6 +142,10 @@ private slots:
         write_pdf(mixed_pdf, mixed);
         locked_pdf = dir.filePath("locked.pdf");
         write_encrypted_pdf(locked_pdf, uniform_pages(24), "secret");
+        pdf_past_lookahead = dir.filePath("past-lookahead.pdf");
+        write_pdf(pdf_past_lookahead, uniform_pages(100));
+        locked_past_lookahead = dir.filePath("locked-past-lookahead.pdf");
+        write_encrypted_pdf(locked_past_lookahead, uniform_pages(100), "secret");
     }
 
     void thumbnails_are_ninety_pixels_across_data()
@@ -475,8 +481,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("password");
-        QTest::newRow("plain") << pdf30 << QString();
-        QTest::newRow("password") << locked_pdf << QString("secret");
+        QTest::newRow("plain") << pdf_past_lookahead << QString();
+        QTest::newRow("password") << locked_past_lookahead << QString("secret");
     }
     void workers_open_their_own_copy_and_stop_promptly()
     {

@@ -26,7 +26,12 @@ start=$(date +%s.%N)
 "$@" 2>/dev/null &
 pid=$!
 field() { awk -v f="$1" '$1 == f { print $2 / 1024 }' /proc/$pid/status; }
-timeout 120 xdotool search --sync --name "^${title}\$" >/dev/null || { echo "no window $title"; kill $pid; exit 3; }
+# Looked for every 10 ms: xdotool's own --sync looks only twice a second.
+deadline=$(( $(date +%s) + 120 ))
+until xdotool search --name "^${title}\$" >/dev/null 2>&1; do
+  [ "$(date +%s)" -lt "$deadline" ] || { echo "no window $title"; kill $pid; exit 3; }
+  sleep 0.01
+done
 shown=$(date +%s.%N)
 sleep 3
 ticks=$(getconf CLK_TCK)

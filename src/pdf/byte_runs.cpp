@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,9 +33,13 @@ std::size_t run_at(const unsigned char *data, std::size_t i, std::size_t size)
 
 QByteArray pack_byte_runs(const unsigned char *data, std::size_t size)
 {
-    // At worst one code byte per MAX_LITERAL bytes.
-    QByteArray out(qsizetype(size + size / MAX_LITERAL + 1), Qt::Uninitialized);
-    auto *dst = reinterpret_cast<unsigned char *>(out.data());
+    // Packed into a buffer of the thread's, then copied at its exact size:
+    // a large block shrunk in place after every thumbnail leaves the heap
+    // full of holes between the small ones kept. At worst one code byte per
+    // MAX_LITERAL bytes.
+    thread_local std::vector<unsigned char> scratch;
+    scratch.resize(size + size / MAX_LITERAL + 1);
+    unsigned char *dst = scratch.data();
     std::size_t i = 0, literal_start = 0;
     const auto flush_literal = [&](std::size_t end) {
         while (literal_start < end) {
@@ -58,8 +63,7 @@ QByteArray pack_byte_runs(const unsigned char *data, std::size_t size)
         }
     }
     flush_literal(size);
-    out.resize(qsizetype(dst - reinterpret_cast<unsigned char *>(out.data())));
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(scratch.data()), qsizetype(dst - scratch.data()));
 }
 
 bool unpack_byte_runs(const QByteArray &packed, unsigned char *out, std::size_t size)

@@ -93,7 +93,7 @@ private slots:
         v->zoom_in_button->click();
         pump_events(150);
         QCOMPARE(v->zoom, 1.15);
-        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets[0]->rendered_key.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(0) && v->page_widgets.value(0)->rendered_key.has_value(), 10000);
         QCOMPARE(watcher.seen.size(), reported);
     }
 

@@ -222,8 +222,7 @@ private slots:
         // A new key (zoom) tries the page again, and it fails again at that key.
         v->go_first_page();
         v->zoom_in();
-        pump_events(150);
-        QCOMPARE(v->page_widgets[3]->failed_key, std::optional(v->render_key(3)));
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(3) && v->page_widgets.value(3)->failed_key == std::optional(v->render_key(3)), 10000);
         QVERIFY(!shows_image(v->page_widgets[3]));
     }
 

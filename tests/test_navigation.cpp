@@ -145,7 +145,7 @@ private slots:
         QVERIFY(!v->continuous_mode);
         QCOMPARE(v->page_widgets.size(), 1);
         QCOMPARE(v->page_widgets[0]->page_index, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets[0]->rendered_key.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(0) && v->page_widgets.value(0)->rendered_key.has_value(), 10000);
         QCOMPARE(status_text(*v), QString("Page 3 of 8 | 114% | Single"));
 
         QPointer<PageWidget> shown = v->page_widgets[0];
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(v->pixmap_cache.empty());
         pump_events(60);
         QVERIFY(shown.isNull());
-        QCOMPARE(v->page_widgets[0]->label->pixmap().isNull(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(0) && !v->page_widgets.value(0)->label->pixmap().isNull(), 10000);
         // Scrolling never changes the page in this mode.
         v->scroll_area->verticalScrollBar()->setValue(200);
         pump_events(80);

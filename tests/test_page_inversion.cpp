@@ -288,7 +288,7 @@ private slots:
         QVERIFY(entries.indexOf("Invert Page Colours") > entries.indexOf("Select All on Page"));
         QVERIFY(checkable && checked);
         QVERIFY(!v->pages_inverted);
-        QTRY_VERIFY(!v->page_widgets[0]->rendered_key->inverted);
+        QTRY_VERIFY(v->page_widgets[0]->rendered_key && !v->page_widgets[0]->rendered_key->inverted);
 
         // Without a document the key still turns it on, for the next one.
         v->close_current_file();

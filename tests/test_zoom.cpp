@@ -115,7 +115,7 @@ private slots:
         pump_events(120);
         QCOMPARE(v->page_column->slot_count(), continuous ? 3 : 1);
         QCOMPARE(v->page_widgets[0]->label->size(), QSize(int(612 * zoom), int(792 * zoom)));
-        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets[0]->rendered_key.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(0) && v->page_widgets.value(0)->rendered_key.has_value(), 10000);
     }
 
     void zoom_stays_within_its_limits()
@@ -124,7 +124,7 @@ private slots:
         v->zoom = 5.9;
         v->zoom_in();
         QCOMPARE(v->zoom, 6.0);
-        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets[0]->rendered_key.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->page_widgets.value(0) && v->page_widgets.value(0)->rendered_key.has_value(), 10000);
         plant_rebuild_marker(*v);
         v->zoom_in();
         QCOMPARE(v->zoom, 6.0);

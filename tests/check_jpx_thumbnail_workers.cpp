@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr int PAGES = 16;
+// More pages than the workers draw ahead of the loop (64), so that none can
+// finish them all and leave before it is counted.
+constexpr int PAGES = 80;
 constexpr int WORKERS = 4;
 
 bool near(QColor a, QColor b)

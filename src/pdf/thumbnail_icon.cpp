@@ -7,12 +7,12 @@
 
 #include <zlib.h>
 
-#include "pdf/byte_runs.h"
-
 #include <atomic>
 #include <cstring>
 #include <list>
 #include <utility>
+
+#include "pdf/byte_runs.h"
 
 namespace {
 
@@ -25,7 +25,12 @@ constexpr int RAW_WINDOW_BITS = -MAX_WBITS;
 // tables larger than a thumbnail, which cost more than packing it.
 class Deflater {
 public:
-    Deflater() { ready_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, RAW_WINDOW_BITS, 8, Z_RLE) == Z_OK; }
+    // Colour drawings repeat whole stretches of a row (bars, grid lines),
+    // which the fastest string search finds.
+    Deflater()
+    {
+        ready_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, RAW_WINDOW_BITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     ~Deflater()
     {
         if (ready_)
@@ -34,11 +39,9 @@ public:
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
 
-    // Colour drawings repeat whole stretches of a row (bars, grid lines),
-    // which the fastest string search finds.
     bool pack(const QByteArray &raw, QByteArray &into)
     {
-        if (!ready_ || deflateReset(&z_) != Z_OK || deflateParams(&z_, Z_BEST_SPEED, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (!ready_ || deflateReset(&z_) != Z_OK)
             return false;
         into.resize(qsizetype(deflateBound(&z_, uLong(raw.size()))));
         z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));

@@ -2,14 +2,20 @@
 # The real program under Xvfb, from launch to the last changed pixel of its
 # opening (the first page drawn, or later), for long documents and 0 and 8
 # thumbnail workers (THUMBNAIL_WORKERS="0 8"); the median of RUNS (5) runs.
+# PEERS="zathura ..." measures other viewers on the same files, each run right
+# after ours, so that both see the machine as it is at that moment
+# (bash scripts/install-deps.sh --bench-peers installs them).
 #   bash bench/first_page.sh BUILD [docs...]   (docs as bench_thumbnails names them)
 set -euo pipefail
 build=$(realpath -- "${1:?usage: first_page.sh BUILD [docs...]}")
 shift
 docs=("$@")
 [ ${#docs[@]} -gt 0 ] || docs=(t2415 v1321 g20000)
+peers=(${PEERS:-})
 here=$(cd "$(dirname "$0")" && pwd)
-command -v xvfb-run >/dev/null || { echo "missing xvfb-run"; exit 1; }
+for tool in xvfb-run "${peers[@]}"; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
@@ -17,15 +23,25 @@ cc -O2 -o "$work/opening_frames" "$here/opening_frames.c" -lX11
 QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$work" "${docs[@]}" >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-printf '%-8s %7s %16s %s\n' doc workers "median ms" "runs"
+opening() {
+  HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" "$work/opening_frames" 1500 "$@" 2>/dev/null | cut -d' ' -f1
+}
+printf '%-8s %-12s %10s %s\n' doc viewer "median ms" "runs"
 for doc in "${docs[@]}"; do
   for n in ${THUMBNAIL_WORKERS:-0 8}; do
-    runs=()
+    ours=()
+    declare -A theirs=()
     for _ in $(seq "${RUNS:-5}"); do
-      ms=$(TOVIRA_THUMBNAIL_WORKERS=$n HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" \
-        "$work/opening_frames" 1500 "$build/tovirapdf" "$work/$doc.pdf" 2>/dev/null | cut -d' ' -f1)
-      runs+=("$ms")
+      ours+=("$(TOVIRA_THUMBNAIL_WORKERS=$n opening "$build/tovirapdf" "$work/$doc.pdf")")
+      for peer in "${peers[@]}"; do
+        theirs[$peer]+="$(opening "$peer" "$work/$doc.pdf") "
+      done
     done
-    printf '%-8s %7s %16s %s\n' "$doc" "$n" "$(printf '%s\n' "${runs[@]}" | median)" "${runs[*]}"
+    printf '%-8s %-12s %10s %s\n' "$doc" "ours, $n" "$(printf '%s\n' "${ours[@]}" | median)" "${ours[*]}"
+    for peer in "${peers[@]}"; do
+      read -ra runs <<<"${theirs[$peer]}"
+      printf '%-8s %-12s %10s %s\n' "$doc" "$peer" "$(printf '%s\n' "${runs[@]}" | median)" "${runs[*]}"
+    done
+    unset theirs
   done
 done

@@ -16,6 +16,7 @@
 #include "view/page_column.h"
 #include "view/page_widget.h"
 #include "view/pdf_scroll_area.h"
+#include "view/packed_image.h"
 #include "view/pixmap_cache.h"
 #include "pdf/thumbnail_image.h"
 #include "viewer_fixture.h"
@@ -210,6 +211,124 @@ private slots:
         for (int i = 0; i < 50; ++i)
             small.insert(key(i), QPixmap(4, 4));
         QCOMPARE(small.size(), 40);
+    }
+
+    // An image with a different value in every byte, so a shifted row or a
+    // lost stride shows.
+    static QImage patterned(int w, int h, QImage::Format format, int seed)
+    {
+        QImage image(w, h, format);
+        for (int y = 0; y < h; ++y) {
+            uchar *row = image.scanLine(y);
+            for (qsizetype x = 0; x < image.bytesPerLine(); ++x)
+                row[x] = uchar(seed + 7 * y + 13 * x);
+        }
+        return image;
+    }
+
+    void packed_images_come_back_as_they_were_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<qreal>("ratio");
+        // Odd widths pad their rows; the ratio travels with the bytes.
+        QTest::newRow("rgb888, padded rows") << patterned(37, 5, QImage::Format_RGB888, 1) << qreal(2);
+        QTest::newRow("argb32") << patterned(16, 3, QImage::Format_ARGB32_Premultiplied, 2) << qreal(1);
+        QTest::newRow("grey, one row") << patterned(7, 1, QImage::Format_Grayscale8, 3) << qreal(1.5);
+        QTest::newRow("page sized") << patterned(700, 906, QImage::Format_RGB888, 4) << qreal(1);
+    }
+
+    void packed_images_come_back_as_they_were()
+    {
+        QFETCH(QImage, image);
+        QFETCH(qreal, ratio);
+        image.setDevicePixelRatio(ratio);
+        const PackedImage packed = pack_image(image);
+        QVERIFY(!packed.is_null());
+        const QImage back = unpack_image(packed);
+        QCOMPARE(back.format(), image.format());
+        QCOMPARE(back.devicePixelRatio(), ratio);
+        QCOMPARE(back, image);
+        QVERIFY(pack_image(QImage()).is_null());
+
+        // Damaged bytes give no image rather than a wrong one.
+        PackedImage cut = packed;
+        cut.bytes.chop(qMax<qsizetype>(1, cut.bytes.size() / 3));
+        QVERIFY(unpack_image(cut).isNull());
+        PackedImage longer = packed;
+        longer.bytes.append("tail");
+        QVERIFY(unpack_image(longer).isNull());
+        PackedImage taller = packed;
+        taller.height += 1;
+        QVERIFY(unpack_image(taller).isNull());
+    }
+
+    void entries_outside_the_band_are_packed_and_come_back_whole()
+    {
+        auto key = [](int i) { return make_render_key(i, 1.0, 0, QString(), -1); };
+        auto page = [](int i) {
+            QPixmap pm = QPixmap::fromImage(patterned(300, 400, QImage::Format_RGB888, i), Qt::NoFormatConversion);
+            pm.setDevicePixelRatio(2);
+            return pm;
+        };
+        PixmapCache cache(40);
+        std::vector<QPixmap> pages;
+        for (int i = 0; i < 5; ++i) {
+            pages.push_back(page(i));
+            cache.insert(key(i), pages.back());
+        }
+        const qint64 unpacked = cache.bytes();
+        // Nothing is packed before the view says which pages it shows.
+        cache.finish_packing();
+        QCOMPARE(cache.packed_count(), 0);
+
+        cache.pack_all_but({4, 3});
+        cache.finish_packing();
+        QCOMPARE(cache.packed_count(), 3);
+        QVERIFY(cache.bytes() < unpacked);
+        QCOMPARE(cache.size(), 5);
+        // The band's own entries are the very pixmaps the placeholders hold.
+        QCOMPARE(cache.take_hit(key(3))->cacheKey(), pages[3].cacheKey());
+        // A packed one comes back pixel for pixel, at its ratio, and newest.
+        const QPixmap back = *cache.take_hit(key(1));
+        QCOMPARE(back.devicePixelRatio(), 2.0);
+        QCOMPARE(back.toImage(), pages[1].toImage());
+        QCOMPARE(cache.keys().back(), key(1));
+        QCOMPARE(cache.packed_count(), 2);
+
+        // Replaced while its packing is in flight: the new image is what stays.
+        cache.clear();
+        cache.insert(key(0), pages[0]);
+        cache.pack_all_but({});
+        cache.insert(key(0), pages[2]);
+        cache.finish_packing();
+        QCOMPARE(cache.take_hit(key(0))->toImage(), pages[2].toImage());
+        // Emptied while a packing is in flight: nothing comes back of it.
+        cache.insert(key(1), pages[1]);
+        cache.pack_all_but({});
+        cache.clear();
+        cache.finish_packing();
+        QVERIFY(cache.empty());
+        QCOMPARE(cache.bytes(), qint64(0));
+    }
+
+    void paging_away_and_back_shows_the_same_image()
+    {
+        auto v = open_viewer(long_pdf);
+        const auto shown = [&v](int page) {
+            const PageWidget *w = v->page_column->widget_at(v->page_column->slot_of_page(page));
+            return w && w->rendered_key ? w->label->pixmap().toImage() : QImage();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(0).isNull(), 10000);
+        const QImage first = shown(0);
+        v->go_to_page(30);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(30).isNull(), 10000);
+        v->pixmap_cache.finish_packing();
+        QVERIFY(v->pixmap_cache.contains(v->render_key(0)));
+        QVERIFY(v->pixmap_cache.packed_count() > 0);
+        v->go_to_page(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(0).isNull(), 10000);
+        QCOMPARE(shown(0), first);
+        QCOMPARE(shown(0), v->doc->render(0, v->page_scale(0), 0).convertToFormat(first.format()));
     }
 
     void forty_first_render_evicts_oldest()

@@ -164,7 +164,11 @@ void PDFViewer::release_pdf_resources(bool clear_ui)
             widget->label->clear();
         });
     }
-    ignoring_failures([&] { pixmap_cache.clear(); });
+    ignoring_failures([&] {
+        pixmap_cache.clear();
+        // The packer may still be reading one of the document's images.
+        pixmap_cache.finish_packing();
+    });
     ignoring_failures([&] { QPixmapCache::clear(); });
     ignoring_failures([&] {
         for (int i = 0; i < thumbnail_list->count(); ++i)

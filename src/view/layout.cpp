@@ -288,6 +288,12 @@ void PDFViewer::update_visible_pages()
             }
         }
     }
+    // Images of pages that left the band are kept packed until they come back.
+    std::vector<int> shown;
+    shown.reserve(size_t(page_widgets.size()));
+    for (const PageWidget *widget : std::as_const(page_widgets))
+        shown.push_back(widget->page_index);
+    pixmap_cache.pack_all_but(std::move(shown));
     // Until the reader scrolls away from where a move left the column.
     if (held_scroll_value && *held_scroll_value != s)
         held_scroll_value.reset();

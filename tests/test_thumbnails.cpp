@@ -25,6 +25,8 @@
 #include "view/pdf_scroll_area.h"
 #include "pdf/thumbnail_image.h"
 #include "pdf/thumbnail_pool.h"
+#include "view/page_inversion.h"
+#include "view/thumbnail_head_start.h"
 #include "thread_census.h"
 #include "viewer_fixture.h"
 
@@ -475,6 +477,93 @@ private slots:
         }
         QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
         QCOMPARE(passes[1], passes[0]);
+    }
+
+    // What the window's first pass asks of a head start on the same machine.
+    static ThumbnailHeadStart::Settings head_settings(const PDFViewer &v, int workers)
+    {
+        return {workers, v.thumbnail_render_budget, v.thumbnail_list->devicePixelRatioF()};
+    }
+
+    void a_head_start_is_taken_only_for_the_file_the_window_opened_data()
+    {
+        QTest::addColumn<QString>("started");  // the file the head start was given
+        QTest::addColumn<QString>("opened");   // the file the window's document reads
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("workers");      // the pass's, against the head start's 3
+        QTest::addColumn<double>("ratio");     // the list's, against the head start's 1
+        QTest::addColumn<int>("extra_pages");  // the window's count, against the file's
+        QTest::addColumn<bool>("taken");
+        const QString copy = dir.filePath("mixed-copy.pdf");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(mixed_pdf, copy));
+        QTest::newRow("the same file") << mixed_pdf << mixed_pdf << QString() << 3 << 1.0 << 0 << true;
+        QTest::newRow("another file") << pdf30 << mixed_pdf << QString() << 3 << 1.0 << 0 << false;
+        // The same bytes under another name: the window's name now reads another file.
+        QTest::newRow("another file of the same bytes") << copy << mixed_pdf << QString() << 3 << 1.0 << 0 << false;
+        QTest::newRow("other workers") << mixed_pdf << mixed_pdf << QString() << 2 << 1.0 << 0 << false;
+        QTest::newRow("another pixel ratio") << mixed_pdf << mixed_pdf << QString() << 3 << 2.0 << 0 << false;
+        QTest::newRow("another page count") << mixed_pdf << mixed_pdf << QString() << 3 << 1.0 << 1 << false;
+        QTest::newRow("a password") << locked_pdf << locked_pdf << QString("secret") << 3 << 1.0 << 0 << false;
+    }
+
+    void a_head_start_is_taken_only_for_the_file_the_window_opened()
+    {
+        QFETCH(QString, started);
+        QFETCH(QString, opened);
+        QFETCH(QString, password);
+        QFETCH(int, workers);
+        QFETCH(double, ratio);
+        QFETCH(int, extra_pages);
+        QFETCH(bool, taken);
+        const auto doc = mupdf::Document::open(opened);
+        if (!password.isEmpty())
+            QVERIFY(doc->authenticate(password));
+        const int pages = doc->count_pages({});
+        {
+            ThumbnailHeadStart head(started, {3, THUMBNAIL_RENDER_BUDGET, 1.0});
+            // Asked under the name the head start was given: only the file behind it differs.
+            std::unique_ptr<ThumbnailPool> pool =
+                head.take(started, *doc, pages + extra_pages, {workers, THUMBNAIL_RENDER_BUDGET, ratio});
+            QCOMPARE(bool(pool), taken);
+            // Whatever it had is gone once taken: asked again, it gives nothing.
+            QVERIFY(!head.take(started, *doc, pages, {3, THUMBNAIL_RENDER_BUDGET, 1.0}));
+            if (pool) {
+                for (int i = 0; i < pages; ++i) {
+                    std::optional<ThumbnailPool::Made> made = pool->take(i);
+                    QVERIFY(made);
+                    QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, i));
+                }
+            }
+        }
+        // Taken or dropped, no worker outlives it.
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+    }
+
+    void the_window_takes_a_head_start_only_for_pages_drawn_as_it_shows_them_data()
+    {
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("plain") << false;
+        // The head start draws plain pages: a window that inverts them draws its own.
+        QTest::newRow("inverted") << true;
+    }
+
+    void the_window_takes_a_head_start_only_for_pages_drawn_as_it_shows_them()
+    {
+        QFETCH(bool, inverted);
+        auto v = open_viewer();
+        v->thumbnail_workers = 3;
+        v->pages_inverted = inverted;
+        v->thumbnail_head_start = std::make_unique<ThumbnailHeadStart>(mixed_pdf, head_settings(*v, 3));
+        v->open_pdf(mixed_pdf);
+        QVERIFY(!v->thumbnail_head_start);
+        QCOMPARE(v->thumbnail_list->count(), v->page_count);
+        const QList<QImage> rows = thumbnail_row_images(*v->thumbnail_list);
+        for (int i = 0; i < v->page_count; ++i) {
+            const QImage direct = render_thumbnail(*v->doc, i);
+            QCOMPARE(rows[i], inverted ? invert_lightness(direct) : direct);
+        }
+        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void workers_open_their_own_copy_and_stop_promptly_data()

@@ -8,6 +8,8 @@
 #include "app/command_line.h"
 #include "app/paths.h"
 #include "app/pdf_viewer.h"
+#include "pdf/thumbnail_pool.h"
+#include "view/thumbnail_head_start.h"
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +41,19 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("assets/ToviraPDF.ico"))));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // The file's thumbnails are drawn while the window is built; the pass takes them when it opens that file.
+    const std::optional<QString> path = document_argument(QApplication::arguments(), start_dir);
+    std::unique_ptr<ThumbnailHeadStart> head_start;
+    if (path) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        head_start = std::make_unique<ThumbnailHeadStart>(
+            QDir::cleanPath(QDir::current().absoluteFilePath(*path)), // as open_pdf reads it
+            ThumbnailHeadStart::Settings{thumbnail_worker_count(), THUMBNAIL_RENDER_BUDGET,
+                                         screen ? screen->devicePixelRatio() : 1.0});
+    }
+
     PDFViewer window;
+    window.thumbnail_head_start = std::move(head_start);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                      [&window] { window.run<&PDFViewer::release_all_resources>(); });
     // Open roomy enough for the whole top bar, within the screen.
@@ -47,8 +61,10 @@ int main(int argc, char *argv[])
         window.resize(window.size().expandedTo(QSize(1280, 860)).boundedTo(screen->availableSize()));
     window.show();
 
-    if (const auto path = document_argument(QApplication::arguments(), start_dir))
+    if (path)
         window.run<&PDFViewer::open_pdf>(*path);
+    // Not taken (the file did not open, or not as the head start did): dropped.
+    window.thumbnail_head_start.reset();
 
     return QApplication::exec();
 }

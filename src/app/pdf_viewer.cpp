@@ -1,4 +1,5 @@
 #include "app/pdf_viewer.h"
+#include "view/thumbnail_head_start.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

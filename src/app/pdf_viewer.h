@@ -54,6 +54,7 @@ class OutlinePane;
 class SelectionOverlay;
 class QUrl;
 class RenderGuard;
+class ThumbnailHeadStart;
 class ThumbnailPool;
 // The Windows shell interface is only pointed at here; its header stays with
 // the registration code.
@@ -99,13 +100,16 @@ public:
     // How long one page image or thumbnail may take before it counts as a
     // page that cannot be drawn (tests shorten them).
     std::chrono::milliseconds page_render_budget{10000};
-    std::chrono::milliseconds thumbnail_render_budget{2000};
+    std::chrono::milliseconds thumbnail_render_budget{THUMBNAIL_RENDER_BUDGET};
     // Reading a page's text for a selection or a copy: past it the page's text is not selected.
     std::chrono::milliseconds page_text_budget{2000};
     // Threads that render thumbnails; 0 renders them one at a time while the
     // GUI thread waits for each. Unset:
     // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
     std::optional<int> thumbnail_workers;
+    // Thumbnails of the file named on the command line, started before the
+    // window was built; the first pass takes it or drops it.
+    std::unique_ptr<ThumbnailHeadStart> thumbnail_head_start;
     // When a changed file is opened again; tests give it a clock of their own.
     ReloadSchedule reload_schedule;
 

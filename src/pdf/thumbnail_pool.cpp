@@ -99,11 +99,11 @@ struct ThumbnailPool::State {
 };
 
 ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
-                             std::chrono::milliseconds budget, Maker maker)
+                             std::chrono::milliseconds budget, Maker maker, int lookahead)
     : state_(std::make_shared<State>(doc.source(), page_count, budget, std::move(maker),
                                      // Far enough ahead that no worker waits on the GUI loop,
                                      // near enough that a cancel wastes little.
-                                     std::max(64, 16 * workers)))
+                                     lookahead > 0 ? lookahead : std::max(64, 16 * workers)))
 {
     // Every copy of a file that needed repairing would repair it again and
     // keep its whole rebuilt table: its pages are made by the caller instead.

@@ -37,8 +37,10 @@ public:
     // caller makes every page on doc itself.
     ThumbnailPool(const mupdf::Document &doc, int page_count, int workers,
                   std::chrono::milliseconds budget = std::chrono::milliseconds(0), double device_pixel_ratio = 1.0);
+    // lookahead: how many pages the workers may draw past the last one taken
+    // (0: a default for the number of workers).
     ThumbnailPool(const mupdf::Document &doc, int page_count, int workers, std::chrono::milliseconds budget,
-                  Maker maker);
+                  Maker maker, int lookahead = 0);
     // Stops the workers: see stop().
     ~ThumbnailPool();
     ThumbnailPool(const ThumbnailPool &) = delete;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "view/page_inversion.h"
+#include "view/thumbnail_head_start.h"
 
 namespace {
 
@@ -57,8 +58,13 @@ void PDFViewer::load_thumbnails(bool quietly)
     const double pixel_ratio = thumbnail_list->devicePixelRatioF();
     const bool night = thumbnails_inverted_ = pages_inverted;
     const ThumbnailPool::Maker maker = sidebar_maker(pixel_ratio, night);
+    const int workers = thumbnail_worker_count(thumbnail_workers);
     std::unique_ptr<ThumbnailPool> pool;
-    if (const int workers = thumbnail_worker_count(thumbnail_workers); workers > 0)
+    // Workers started on this very file before the window was built are
+    // further on; any other head start is dropped here.
+    if (const std::unique_ptr<ThumbnailHeadStart> head = std::move(thumbnail_head_start); head && !night)
+        pool = head->take(file_path, *doc, page_count, {workers, thumbnail_render_budget, pixel_ratio});
+    if (!pool && workers > 0)
         pool = std::make_unique<ThumbnailPool>(*doc, page_count, workers, thumbnail_render_budget, maker);
     struct PoolRegistration {
         ThumbnailPool *&slot;

@@ -1,0 +1,61 @@
+#include "view/thumbnail_head_start.h"
+
+#include <QDir>
+
+#include <exception>
+
+#include <pthread.h>
+
+#include "pdf/document.h"
+#include "pdf/thumbnail_pool.h"
+
+ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &settings)
+    : path_(QDir::cleanPath(path)), settings_(settings)
+{
+    if (settings_.workers <= 0)
+        return;
+    opener_ = std::thread([this] {
+        try {
+            // The opener's own document: only its file and the walk of its
+            // page tree go to the workers.
+            mupdf::ThreadContext ctx;
+            const std::unique_ptr<mupdf::Document> doc = mupdf::Document::open(path_, ctx.get());
+            if (doc->needs_password())
+                return;
+            const int pages = doc->count_pages({});
+            const mupdf::Document::Source source = doc->source();
+            if (pages <= 0 || doc->was_repaired() || !source.file)
+                return;
+            pool_ = std::make_unique<ThumbnailPool>(*doc, pages, settings_.workers, settings_.budget,
+                                                    ThumbnailPool::thumbnail_maker(settings_.pixel_ratio), LOOKAHEAD);
+            identity_ = source.file->identity();
+            page_count_ = pages;
+        } catch (const std::exception &) {
+            // Not a document the workers can draw: the window reports it, as it always does.
+        }
+    });
+    pthread_setname_np(opener_.native_handle(), "head start");
+}
+
+ThumbnailHeadStart::~ThumbnailHeadStart()
+{
+    if (opener_.joinable())
+        opener_.join();
+}
+
+std::unique_ptr<ThumbnailPool> ThumbnailHeadStart::take(const QString &path, const mupdf::Document &doc,
+                                                        int page_count, const Settings &settings)
+{
+    if (opener_.joinable())
+        opener_.join();
+    std::unique_ptr<ThumbnailPool> pool = std::move(pool_);
+    if (!pool || QDir::cleanPath(path) != path_ || !(settings == settings_) || page_count != page_count_)
+        return nullptr;
+    const mupdf::Document::Source source = doc.source();
+    // Another file, or this one changed between the two openings: the
+    // workers would draw what the window does not show.
+    if (!source.file || !source.password.empty() || doc.was_repaired() || !identity_ ||
+        !(source.file->identity() == *identity_) || !source.file->unchanged())
+        return nullptr;
+    return pool;
+}

@@ -4,7 +4,9 @@
 # thumbnail workers (THUMBNAIL_WORKERS="0 8"); the median of RUNS (5) runs.
 # PEERS="zathura ..." measures other viewers on the same files, each run right
 # after ours, so that both see the machine as it is at that moment
-# (bash scripts/install-deps.sh --bench-peers installs them).
+# (bash scripts/install-deps.sh --bench-peers installs them). A viewer that
+# shows an empty window and then stands still longer than QUIET_MS (1500)
+# before its page appears is timed at the empty window: raise QUIET_MS then.
 #   bash bench/first_page.sh BUILD [docs...]   (docs as bench_thumbnails names them)
 set -euo pipefail
 build=$(realpath -- "${1:?usage: first_page.sh BUILD [docs...]}")
@@ -24,7 +26,7 @@ QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 opening() {
-  HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" "$work/opening_frames" 1500 "$@" 2>/dev/null | cut -d' ' -f1
+  HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" "$work/opening_frames" "${QUIET_MS:-1500}" "$@" 2>/dev/null | cut -d' ' -f1
 }
 printf '%-8s %-12s %10s %s\n' doc viewer "median ms" "runs"
 for doc in "${docs[@]}"; do

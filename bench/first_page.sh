@@ -9,20 +9,11 @@
 # before its page appears is timed at the empty window: raise QUIET_MS then.
 #   bash bench/first_page.sh BUILD [docs...]   (docs as bench_thumbnails names them)
 set -euo pipefail
-build=$(realpath -- "${1:?usage: first_page.sh BUILD [docs...]}")
-shift
-docs=("$@")
-[ ${#docs[@]} -gt 0 ] || docs=(t2415 v1321 g20000)
 peers=(${PEERS:-})
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run "${peers[@]}"; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
+source "$here/screen_bench.sh"
+screen_bench_setup first_page.sh xvfb-run "${peers[@]}" -- "$@"
 cc -O2 -o "$work/opening_frames" "$here/opening_frames.c" -lX11
-QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$work" "${docs[@]}" >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 opening() {

@@ -6,18 +6,9 @@
 # (bash scripts/install-deps.sh --bench-peers installs them).
 #   bash bench/paging_memory.sh BUILD [docs...]   (docs as bench_thumbnails names them)
 set -euo pipefail
-build=$(realpath -- "${1:?usage: paging_memory.sh BUILD [docs...]}")
-shift
-docs=("$@")
-[ ${#docs[@]} -gt 0 ] || docs=(t2415 v1321 g20000)
 peers=(${PEERS:-})
-for tool in xvfb-run xdotool "${peers[@]}"; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$work" "${docs[@]}" >/dev/null
+source "$(dirname "$0")/screen_bench.sh"
+screen_bench_setup paging_memory.sh xvfb-run xdotool "${peers[@]}" -- "$@"
 
 # Inside the X server: prints "opened-rss peak paged-rss paged-peak" in MiB.
 cat >"$work/measure.sh" <<'IN'

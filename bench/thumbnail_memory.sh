@@ -6,17 +6,8 @@
 # time from launch to the window titled with the document.
 #   bash bench/thumbnail_memory.sh BUILD [docs...]   (docs as bench_thumbnails names them)
 set -euo pipefail
-build=$(realpath -- "${1:?usage: thumbnail_memory.sh BUILD [docs...]}")
-shift
-docs=("$@")
-[ ${#docs[@]} -gt 0 ] || docs=(t2415 v1321 g20000)
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$work" "${docs[@]}" >/dev/null
+source "$(dirname "$0")/screen_bench.sh"
+screen_bench_setup thumbnail_memory.sh xvfb-run xdotool -- "$@"
 
 # measure TITLE PROGRAM ARGS...: inside the X server; prints
 # "home-or-peak settled cpu launch" once the titled window has settled.

@@ -83,8 +83,7 @@ void PixmapCache::clear()
 {
     entries_.clear();
     bytes_ = 0;
-    shown_pages_.clear();
-    packing_enabled_ = false;
+    shown_pages_.reset();
 }
 
 std::vector<RenderKey> PixmapCache::keys() const
@@ -98,15 +97,14 @@ std::vector<RenderKey> PixmapCache::keys() const
 
 bool PixmapCache::wants_packing(const Entry &e) const
 {
-    return packing_enabled_ && e.packed.is_null() && !e.pixmap.isNull() &&
-           !std::binary_search(shown_pages_.begin(), shown_pages_.end(), e.key.page_index);
+    return shown_pages_ && e.packed.is_null() && !e.pixmap.isNull() &&
+           !std::binary_search(shown_pages_->begin(), shown_pages_->end(), e.key.page_index);
 }
 
 void PixmapCache::pack_all_but(std::vector<int> shown_pages)
 {
     std::sort(shown_pages.begin(), shown_pages.end());
     shown_pages_ = std::move(shown_pages);
-    packing_enabled_ = true;
     pack_next();
 }
 

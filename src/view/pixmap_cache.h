@@ -72,8 +72,8 @@ private:
     int floor_ = 0;
     std::list<Entry> entries_; // oldest first; at most capacity_ + 1 briefly
     quint64 next_id_ = 1;
-    std::vector<int> shown_pages_; // sorted; empty until the first band
-    bool packing_enabled_ = false;
+    // The band's pages, sorted; none (and nothing packed) until the view names them.
+    std::optional<std::vector<int>> shown_pages_;
     // The packing in flight: the image is read by the packer until it is
     // joined, and let go of here, on the cache's thread.
     struct Job {

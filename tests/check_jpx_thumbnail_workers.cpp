@@ -54,7 +54,7 @@ int main()
             }
         }
     }
-    const int alive = threads_named(ThumbnailPool::WORKER_NAME);
+    const int alive = threads_left_named(ThumbnailPool::WORKER_NAME);
     if (started != WORKERS || alive != 0) {
         std::fprintf(stderr, "expected %d workers started and none left, got %d started and %d alive\n", WORKERS,
                      started, alive);

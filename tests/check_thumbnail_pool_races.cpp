@@ -190,7 +190,7 @@ int main()
     }
     overrun_pass(slow);
     stuck_pass(jbig2);
-    if (const int alive = threads_named(ThumbnailPool::WORKER_NAME); alive != 0)
+    if (const int alive = threads_left_named(ThumbnailPool::WORKER_NAME); alive != 0)
         fail(std::to_string(alive) + " workers still alive");
     std::printf("thumbnail pool, %d workers, %d pages: %s\n", WORKERS, PAGES, failures ? "FAILED" : "ok");
     return failures ? 1 : 0;

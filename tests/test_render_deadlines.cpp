@@ -175,7 +175,7 @@ private slots:
             // One worker stuck and given up on; with one worker alone, a new one made the rest.
             QCOMPARE(threads_named(ThumbnailPool::GIVEN_UP_WORKER_NAME), 1);
         }
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         // Its late result is dropped and the stuck worker leaves on its own.
         release->store(true);
         QTRY_COMPARE(abandoned_threads(), abandoned);
@@ -201,7 +201,7 @@ private slots:
         // The row is there, with the placeholder of a page that cannot be drawn.
         QCOMPARE(v->thumbnail_list->count(), 1);
         QVERIFY(v->thumbnail_list->item(0)->icon().isNull());
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
 
         bool fired = false;
         QTimer::singleShot(0, v.get(), [&] { fired = true; });
@@ -239,7 +239,7 @@ private slots:
         const QImage drawn = v->page_widgets[5]->label->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
         const double scale = v->page_scale(5) * v->view_pixel_ratio();
         QCOMPARE(drawn, v->doc->render(5, scale, 0));
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void stopping_a_pass_with_a_stuck_worker_does_not_block_data()
@@ -274,14 +274,14 @@ private slots:
         QVERIFY(t.elapsed() < HANG_BOUND_MS);
         QVERIFY(!v->doc);
         QCOMPARE(v->thumbnail_list->count(), 0);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         // Another document opens as usual.
         v->open_pdf(three);
         QCOMPARE(v->thumbnail_list->count(), 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY(!v->thumbnail_list->item(i)->icon().isNull());
         QTRY_VERIFY(v->page_widgets.size() == 3 && v->page_widgets[0]->rendered_key);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 };
 

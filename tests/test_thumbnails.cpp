@@ -344,7 +344,7 @@ private slots:
         });
         v->open_pdf(pdf100);
         QCOMPARE(workers_at_cancel, workers);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         QVERIFY(v->doc);
         QCOMPARE(v->page_count, 100);
         QCOMPARE(v->thumbnail_list->count(), k);
@@ -475,7 +475,7 @@ private slots:
                 QCOMPARE(passes[workers ? 1 : 0][i], direct);
             }
         }
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         QCOMPARE(passes[1], passes[0]);
     }
 
@@ -537,7 +537,7 @@ private slots:
             }
         }
         // Taken or dropped, no worker outlives it.
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void the_window_takes_a_head_start_only_for_pages_drawn_as_it_shows_them_data()
@@ -563,7 +563,7 @@ private slots:
             const QImage direct = render_thumbnail(*v->doc, i);
             QCOMPARE(rows[i], inverted ? invert_lightness(direct) : direct);
         }
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void workers_open_their_own_copy_and_stop_promptly_data()
@@ -594,12 +594,12 @@ private slots:
                 QCOMPARE(made->rect->height, doc->page_rect(i).height);
             }
             pool.stop();
-            QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+            QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
             QVERIFY(!pool.take(10)); // nothing more once stopped
         }
         // Left running, the pool stops when it goes.
         { ThumbnailPool pool(*doc, pages, 2); }
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
@@ -616,7 +616,7 @@ private slots:
             ThumbnailPool pool(*doc, doc->page_count(), 2);
             QVERIFY(!pool.take(0));
         }
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         // The viewer then draws them itself, every one.
         v->doc = std::move(doc);
         v->page_count = v->doc->page_count();
@@ -649,7 +649,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QVERIFY(fired);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         QCOMPARE(v->doc.get(), opened);
         QCOMPARE(v->file_path, QDir::cleanPath(pdf30));
         QCOMPARE(v->thumbnail_list->count(), 30);
@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(v->thumbnail_list->count(), 0);
         v->open_pdf(pdf3);
         QCOMPARE(v->thumbnail_list->count(), 3);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void a_release_mid_generation_stops_the_workers_and_keeps_its_rows_out_data() { workers_column(); }
@@ -675,14 +675,14 @@ private slots:
             if (!released && v->thumbnail_list->count() == 3) {
                 released = true;
                 v->release_pdf_resources(true);
-                QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+                QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
             }
         });
         v->open_pdf(pdf30);
         QVERIFY(released);
         QVERIFY(!v->doc);
         QCOMPARE(v->thumbnail_list->count(), 0);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
     void closing_the_window_mid_generation_waits_for_it_data() { workers_column(); }
@@ -703,7 +703,7 @@ private slots:
         });
         v->open_pdf(pdf30);
         QCOMPARE(rows_at_close, 5);
-        QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
         // The generation stopped early, the opening finished, the window is still up.
         QVERIFY(v->thumbnail_list->count() < 30);
         QVERIFY(v->isVisible());

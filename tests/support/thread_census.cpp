@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 int threads_named(const char *name)
 {
@@ -22,5 +24,17 @@ int threads_named(const char *name)
             ++count;
     }
     closedir(tasks);
+    return count;
+}
+
+int threads_left_named(const char *name, int at_most)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::seconds(2);
+    int count = threads_named(name);
+    while (count > at_most && clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = threads_named(name);
+    }
     return count;
 }

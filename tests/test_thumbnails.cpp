@@ -540,6 +540,35 @@ private slots:
         QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
+    // Opened before the screen is known, the workers wait for its settings;
+    // a head start that never gets them starts none and goes at once.
+    void a_head_start_opens_first_and_starts_its_workers_when_told()
+    {
+        const auto doc = mupdf::Document::open(mixed_pdf);
+        const int pages = doc->count_pages({});
+        const ThumbnailHeadStart::Settings settings{3, THUMBNAIL_RENDER_BUDGET, 1.0};
+        {
+            ThumbnailHeadStart head(mixed_pdf);
+            QTest::qWait(100); // the file is open by now: the opener waits
+            QCOMPARE(threads_named(ThumbnailPool::WORKER_NAME), 0);
+            head.start(settings);
+            std::unique_ptr<ThumbnailPool> pool = head.take(mixed_pdf, *doc, pages, settings);
+            QVERIFY(pool);
+            for (int i = 0; i < pages; ++i) {
+                std::optional<ThumbnailPool::Made> made = pool->take(i);
+                QVERIFY(made);
+                QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, i));
+            }
+        }
+        {
+            ThumbnailHeadStart head(mixed_pdf);
+            QVERIFY(!head.take(mixed_pdf, *doc, pages, settings));
+        }
+        { ThumbnailHeadStart dropped(mixed_pdf); }
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
+        QCOMPARE(threads_left_named("head start"), 0);
+    }
+
     void the_window_takes_a_head_start_only_for_pages_drawn_as_it_shows_them_data()
     {
         QTest::addColumn<bool>("inverted");

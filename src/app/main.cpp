@@ -34,6 +34,17 @@ int main(int argc, char *argv[])
     const QString start_dir = QDir::currentPath();
     QDir::setCurrent(QDir::homePath());
 
+    // The file's thumbnails are drawn while the window is built; the pass
+    // takes them when it opens that file. Opening it needs no display, so it
+    // begins before the application object: the workers then wait only for
+    // the screen's pixel ratio. The toolkit's own options are not yet taken
+    // out of this command line; a guess they change is dropped below.
+    const auto as_opened = [](const QString &name) { return QDir::cleanPath(QDir::current().absoluteFilePath(name)); };
+    const int workers = thumbnail_worker_count();
+    std::unique_ptr<ThumbnailHeadStart> head_start;
+    if (const std::optional<QString> early = document_argument(raw_args, start_dir); early && workers > 0)
+        head_start = std::make_unique<ThumbnailHeadStart>(as_opened(*early));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(QStringLiteral(TOVIRA_VERSION));
@@ -41,15 +52,14 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("assets/ToviraPDF.ico"))));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    // The file's thumbnails are drawn while the window is built; the pass takes them when it opens that file.
     const std::optional<QString> path = document_argument(QApplication::arguments(), start_dir);
-    std::unique_ptr<ThumbnailHeadStart> head_start;
-    if (path) {
+    if (head_start && (!path || head_start->path() != as_opened(*path)))
+        head_start.reset();
+    if (path && workers > 0) {
+        if (!head_start)
+            head_start = std::make_unique<ThumbnailHeadStart>(as_opened(*path));
         const QScreen *screen = QGuiApplication::primaryScreen();
-        head_start = std::make_unique<ThumbnailHeadStart>(
-            QDir::cleanPath(QDir::current().absoluteFilePath(*path)), // as open_pdf reads it
-            ThumbnailHeadStart::Settings{thumbnail_worker_count(), THUMBNAIL_RENDER_BUDGET,
-                                         screen ? screen->devicePixelRatio() : 1.0});
+        head_start->start({workers, THUMBNAIL_RENDER_BUDGET, screen ? screen->devicePixelRatio() : 1.0});
     }
 
     PDFViewer window;

@@ -9,11 +9,8 @@
 #include "pdf/document.h"
 #include "pdf/thumbnail_pool.h"
 
-ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &settings)
-    : path_(QDir::cleanPath(path)), settings_(settings)
+ThumbnailHeadStart::ThumbnailHeadStart(const QString &path) : path_(QDir::cleanPath(path))
 {
-    if (settings_.workers <= 0)
-        return;
     opener_ = std::thread([this] {
         try {
             // The opener's own document: only its file and the walk of its
@@ -26,30 +23,65 @@ ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &sett
             const mupdf::Document::Source source = doc->source();
             if (pages <= 0 || doc->was_repaired() || !source.file)
                 return;
-            pool_ = std::make_unique<ThumbnailPool>(*doc, pages, settings_.workers, settings_.budget,
-                                                    ThumbnailPool::thumbnail_maker(settings_.pixel_ratio), LOOKAHEAD);
+            Settings settings;
+            {
+                std::unique_lock lock(mutex_);
+                settings_given_.wait(lock, [this] { return settings_ || dropped_; });
+                if (!settings_ || settings_->workers <= 0)
+                    return;
+                settings = *settings_;
+            }
+            pool_ = std::make_unique<ThumbnailPool>(*doc, pages, settings.workers, settings.budget,
+                                                    ThumbnailPool::thumbnail_maker(settings.pixel_ratio), LOOKAHEAD);
             identity_ = source.file->identity();
             page_count_ = pages;
         } catch (const std::exception &) {
-            // Not a document the workers can draw: the window reports it, as it always does.
+            // Not a document the workers can draw: the window reports it, as it
+            // always does.
         }
     });
     pthread_setname_np(opener_.native_handle(), "head start");
 }
 
-ThumbnailHeadStart::~ThumbnailHeadStart()
+ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &settings) : ThumbnailHeadStart(path)
 {
+    start(settings);
+}
+
+void ThumbnailHeadStart::start(const Settings &settings)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (settings_ || dropped_)
+            return;
+        settings_ = settings;
+    }
+    settings_given_.notify_one();
+}
+
+// The opener waits for settings that will not come no longer, and is joined.
+void ThumbnailHeadStart::finish_opening()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        dropped_ = true;
+    }
+    settings_given_.notify_one();
     if (opener_.joinable())
         opener_.join();
 }
 
-std::unique_ptr<ThumbnailPool> ThumbnailHeadStart::take(const QString &path, const mupdf::Document &doc,
-                                                        int page_count, const Settings &settings)
+ThumbnailHeadStart::~ThumbnailHeadStart()
 {
-    if (opener_.joinable())
-        opener_.join();
+    finish_opening();
+}
+
+std::unique_ptr<ThumbnailPool> ThumbnailHeadStart::take(const QString &path, const mupdf::Document &doc, int page_count,
+                                                        const Settings &settings)
+{
+    finish_opening();
     std::unique_ptr<ThumbnailPool> pool = std::move(pool_);
-    if (!pool || QDir::cleanPath(path) != path_ || !(settings == settings_) || page_count != page_count_)
+    if (!pool || QDir::cleanPath(path) != path_ || settings_ != settings || page_count != page_count_)
         return nullptr;
     const mupdf::Document::Source source = doc.source();
     // Another file, or this one changed between the two openings: the

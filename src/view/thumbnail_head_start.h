@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -29,9 +31,15 @@ public:
     // How far the workers may draw before the sidebar takes its first row.
     static constexpr int LOOKAHEAD = 1024;
 
-    // Opens path and starts the workers on a thread of its own; a file that
-    // needs a password or repairing, or has no pages, gets none.
+    // Opens path on a thread of its own and starts the workers there once
+    // their settings are known; a file that needs a password or repairing,
+    // or has no pages, gets none. Opening needs no display, so it can begin
+    // before the application object exists; the screen's pixel ratio comes later.
+    explicit ThumbnailHeadStart(const QString &path);
     ThumbnailHeadStart(const QString &path, const Settings &settings);
+    // The workers' settings, once; no workers start without them.
+    void start(const Settings &settings);
+    const QString &path() const { return path_; }
     // Stops whatever was not taken.
     ~ThumbnailHeadStart();
     ThumbnailHeadStart(const ThumbnailHeadStart &) = delete;
@@ -44,8 +52,13 @@ public:
                                         const Settings &settings);
 
 private:
+    void finish_opening();
+
     const QString path_;
-    const Settings settings_;
+    std::mutex mutex_;
+    std::condition_variable settings_given_;
+    std::optional<Settings> settings_; // guarded by mutex_, written once
+    bool dropped_ = false;             // guarded by mutex_: no settings will come
     // Written by the opener, read once it is joined.
     std::unique_ptr<ThumbnailPool> pool_;
     std::optional<mupdf::SharedFile::Identity> identity_;

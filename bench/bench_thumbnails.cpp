@@ -5,7 +5,8 @@
 // document opens, the peak while it opens (VmHWM) and what stays once it has
 // settled, and the pass's own share of them (a second pass over the open
 // document). Worker counts are 0, 4 and 8 unless BENCH_WORKERS lists others
-// ("0,1,2,4,8").
+// ("0,1,2,4,8"). Ratios are taken within each round against that round's bare
+// renders (one before, one after), and "range" gives their spread over the runs.
 //   QT_QPA_PLATFORM=offscreen ./bench_thumbnails [runs [docs...]]
 // A document is a kind and a page count: tNNN text pages set as a manual is,
 // vNNN vector drawings (plots, bars, hatching), gNNN short generated pages,
@@ -393,11 +394,11 @@ Figures run_child(const QStringList &args)
 }
 
 // The median of each figure over runs of one case.
-Figures median_of(const QStringList &args, int runs)
+Figures medians(const std::vector<Figures> &runs)
 {
     std::map<QString, std::vector<double>> all;
-    for (int r = 0; r < runs; ++r)
-        for (const auto &[key, value] : run_child(args))
+    for (const Figures &run : runs)
+        for (const auto &[key, value] : run)
             all[key].push_back(value);
     Figures f;
     for (const auto &[key, values] : all)
@@ -442,25 +443,49 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     std::printf("cores: %u; times in ms, memory in MiB; ratios against the bare render's\n",
                 std::thread::hardware_concurrency());
-    std::printf("%-7s %8s %9s %7s %7s %8s %7s %7s %7s %7s %8s %6s %6s %6s %6s %8s %7s %6s %6s %6s\n", "doc",
+    std::printf("%-7s %8s %9s %7s %7s %8s %7s %7s %7s %7s %8s %6s %11s %6s %6s %6s %8s %7s %6s %6s %6s\n", "doc",
                 "bare cpu", "bare wall", "workers", "open", "open cpu", "before", "peak", "settled", "pass", "pass cpu",
-                "cpu x", "wall x", "+peak", "+after", "GUI/item", "B/thumb", "pool", "cpu x", "+peak");
+                "cpu x", "range", "wall x", "+peak", "+after", "GUI/item", "B/thumb", "pool", "cpu x", "+peak");
     for (const QString &name : names) {
         const auto [path, pages] = write_document(QDir(dir.path()), name);
-        Figures bare = median_of({"--bare", path, QString::number(pages)}, runs);
-        for (int n : worker_counts()) {
-            Figures f = median_of({"--case", path, QString::number(n)}, runs);
-            // The workers without the window; the serial pass has no pool.
-            Figures pool;
-            if (n > 0)
-                pool = median_of({"--pool", path, QString::number(n)}, runs);
-            std::printf("%-7s %8.0f %9.0f %7d %7.0f %8.0f %7.1f %7.1f %7.1f %7.0f %8.0f %6.2f %6.2f %6.1f %6.1f %8.4f "
-                        "%7.0f %6.0f %6.2f %6.1f\n",
-                        qPrintable(name), bare["bare_cpu"], bare["bare_wall"], n, f["open_wall"], f["open_cpu"],
-                        f["before"], f["open_peak"], f["settled"], f["pass_wall"], f["pass_cpu"],
-                        f["pass_cpu"] / bare["bare_cpu"], f["pass_wall"] / bare["bare_wall"], f["pass_peak"],
-                        f["pass_after"], f["pass_gui_cpu"] / pages, f["bytes_per_thumb"], pool["pool_wall"],
-                        pool["pool_cpu"] / bare["bare_cpu"], pool["pool_peak"]);
+        const std::vector<int> counts = worker_counts();
+        // Rounds: the bare render, then each case, then the bare render again.
+        // The machine's speed drifts over minutes, so each case is held against
+        // the bare renders of its own round, and the ratios' median is printed.
+        std::vector<Figures> bares;
+        std::map<int, std::vector<Figures>> cases, pools;
+        for (int r = 0; r < runs; ++r) {
+            bares.push_back(run_child({"--bare", path, QString::number(pages)}));
+            for (int n : counts) {
+                cases[n].push_back(run_child({"--case", path, QString::number(n)}));
+                // The workers without the window; the serial pass has no pool.
+                if (n > 0)
+                    pools[n].push_back(run_child({"--pool", path, QString::number(n)}));
+            }
+        }
+        bares.push_back(run_child({"--bare", path, QString::number(pages)}));
+        const auto round_bare = [&](int r, const char *key) { return (bares[r][key] + bares[r + 1][key]) / 2; };
+        const auto ratios = [&](const std::vector<Figures> &of, const char *key, const char *bare_key) {
+            std::vector<double> v;
+            for (int r = 0; r < int(of.size()); ++r)
+                v.push_back(of[r].at(key) / round_bare(r, bare_key));
+            return v;
+        };
+        const Figures bare = medians(bares);
+        for (int n : counts) {
+            const Figures f = medians(cases[n]);
+            const std::vector<double> cpu_x = ratios(cases[n], "pass_cpu", "bare_cpu");
+            const double pool_x = n > 0 ? median(ratios(pools[n], "pool_cpu", "bare_cpu")) : 0;
+            const Figures pool = n > 0 ? medians(pools[n]) : Figures{};
+            std::printf("%-7s %8.0f %9.0f %7d %7.0f %8.0f %7.1f %7.1f %7.1f %7.0f %8.0f %6.2f %5.2f-%-5.2f %6.2f "
+                        "%6.1f %6.1f %8.4f %7.0f %6.0f %6.2f %6.1f\n",
+                        qPrintable(name), bare.at("bare_cpu"), bare.at("bare_wall"), n, f.at("open_wall"),
+                        f.at("open_cpu"), f.at("before"), f.at("open_peak"), f.at("settled"), f.at("pass_wall"),
+                        f.at("pass_cpu"), median(cpu_x), *std::min_element(cpu_x.begin(), cpu_x.end()),
+                        *std::max_element(cpu_x.begin(), cpu_x.end()),
+                        median(ratios(cases[n], "pass_wall", "bare_wall")), f.at("pass_peak"), f.at("pass_after"),
+                        f.at("pass_gui_cpu") / pages, f.at("bytes_per_thumb"), n > 0 ? pool.at("pool_wall") : 0.0,
+                        pool_x, n > 0 ? pool.at("pool_peak") : 0.0);
             std::fflush(stdout);
         }
     }

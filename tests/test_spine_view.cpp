@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+
 #include "app/paths.h"
 #include "app/pdf_viewer.h"
 #include "fixtures.h"
@@ -329,6 +332,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(0).isNull(), 10000);
         QCOMPARE(shown(0), first);
         QCOMPARE(shown(0), v->doc->render(0, v->page_scale(0), 0).convertToFormat(first.format()));
+    }
+
+    // An opening draws its band while the view waits to show it: drawn into
+    // the cache and not yet shown, then shown as drawn (the same pixmap, no
+    // second render). A page that cannot be drawn is marked at once, as the
+    // band's update would mark it.
+    void an_opening_draws_its_band_before_it_shows_it_data()
+    {
+        QTest::addColumn<int>("broken"); // the page that cannot be drawn, or -1
+        QTest::newRow("every page drawn") << -1;
+        QTest::newRow("the first page cannot be drawn") << 0;
+    }
+    void an_opening_draws_its_band_before_it_shows_it()
+    {
+        QFETCH(int, broken);
+        const QString path = dir.filePath("band-ahead.pdf");
+        if (broken < 0)
+            write_pdf(path, uniform_pages(6, 200, 260));
+        else
+            write_pdf_with_unrenderable_page(path, 6, broken);
+        auto v = ::open_viewer(QString(), QSize(1200, 900), 0);
+        v->open_pdf(path);
+        QVERIFY(v->doc);
+        // The zero-delay steps only (the scroll to the page, the drawing ahead); no timer yet.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(v->page_widgets.size() >= 2);
+        std::map<int, qint64> drawn;
+        for (PageWidget *w : std::as_const(v->page_widgets)) {
+            const RenderKey key = v->render_key(w->page_index);
+            QVERIFY(!w->rendered_key);
+            QCOMPARE(w->label->text(), QString("Page %1").arg(w->page_index + 1));
+            if (w->page_index == broken) {
+                QCOMPARE(w->failed_key, std::optional(key));
+                QVERIFY(!v->pixmap_cache.contains(key));
+            } else {
+                QVERIFY2(v->pixmap_cache.contains(key), qPrintable(QString("page %1").arg(w->page_index)));
+                drawn[w->page_index] = v->pixmap_cache.take_hit(key)->cacheKey();
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(v->page_widgets.cbegin(), v->page_widgets.cend(),
+                                             [&](const PageWidget *w) { return w->rendered_key || w->failed_key; }),
+                                 10000);
+        for (PageWidget *w : std::as_const(v->page_widgets)) {
+            if (w->page_index == broken) {
+                QVERIFY(!w->rendered_key);
+                QCOMPARE(w->label->text(), QString("Page %1").arg(w->page_index + 1));
+            } else if (drawn.count(w->page_index)) {
+                QCOMPARE(w->label->pixmap().cacheKey(), drawn[w->page_index]);
+            }
+        }
     }
 
     void forty_first_render_evicts_oldest()

@@ -219,6 +219,8 @@ public:
     void hold_render_band();
     void schedule_visible_update();
     void update_visible_pages();
+    // The band's images drawn into the page cache, none of them shown yet.
+    void draw_band_ahead();
     void update_page_controls();
     void zoom_in();
     void zoom_out();
@@ -500,6 +502,7 @@ template <> inline constexpr bool view_command<&PDFViewer::toggle_dark_mode> = t
 template <auto Command> inline constexpr bool after_catch_up = false;
 template <> inline constexpr bool after_catch_up<&PDFViewer::scroll_to_page> = true;
 template <> inline constexpr bool after_catch_up<&PDFViewer::update_visible_pages> = true;
+template <> inline constexpr bool after_catch_up<&PDFViewer::draw_band_ahead> = true;
 // Presses that queued while the band of a catch-up was drawn are a storm too.
 template <auto Command> inline constexpr bool draws_band = false;
 template <> inline constexpr bool draws_band<&PDFViewer::update_visible_pages> = true;

@@ -120,6 +120,7 @@ void PDFViewer::open_pdf(const QString &raw_path)
         set_document_ui_enabled(true);
         load_thumbnails();
         refresh_view();
+        QTimer::singleShot(0, this, [this] { run<&PDFViewer::draw_band_ahead>(); });
         show_outline_if_wanted();
 
         const QString name = QFileInfo(path).fileName();

@@ -303,6 +303,31 @@ void PDFViewer::update_visible_pages()
     }
 }
 
+// After an opening the view waits a moment before it shows its band; the
+// band's images are drawn meanwhile, so that when the wait ends they appear
+// at once. A page that cannot be drawn is marked here as the band's update
+// would mark it, and not tried twice.
+void PDFViewer::draw_band_ahead()
+{
+    if (!doc || page_widgets.isEmpty())
+        return;
+    hold_render_band();
+    const int first_slot = page_column->held_first();
+    for (qsizetype i = 0; i < page_widgets.size(); ++i) {
+        PageWidget *widget = page_widgets[i];
+        const RenderKey key = render_key(widget->page_index);
+        if (widget->rendered_key == key || widget->failed_key == key || pixmap_cache.contains(key))
+            continue;
+        try {
+            render_page(widget->page_index); // kept by the cache for the update
+        } catch (const std::exception &) {
+            page_column->set_image_size(first_slot + static_cast<int>(i), page_pixel_size(widget->page_index));
+            widget->clear_pixmap();
+            widget->failed_key = key;
+        }
+    }
+}
+
 void PDFViewer::update_page_controls()
 {
     {

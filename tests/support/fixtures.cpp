@@ -256,3 +256,44 @@ QString write_file(const QString &path, const QByteArray &bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
     return path;
 }
+
+void write_pdf_with_unrenderable_page(const QString &path, int pages, int broken)
+{
+    QList<QByteArray> objects;
+    QByteArray kids;
+    const int first_page = 3;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(first_page + i) + " 0 R ";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    const int content = first_page + pages, bad_content = content + 1, image = content + 2;
+    for (int i = 0; i < pages; ++i) {
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 260] ";
+        if (i == broken)
+            page += "/Contents " + QByteArray::number(bad_content) + " 0 R /Resources << /XObject << /Im " +
+                    QByteArray::number(image) + " 0 R >> >> >>";
+        else
+            page += "/Contents " + QByteArray::number(content) + " 0 R >>";
+        objects << page;
+    }
+    const QByteArray draw = "0 0 1 rg 20 20 100 100 re f";
+    objects << "<< /Length " + QByteArray::number(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
+    const QByteArray show = "200 0 0 260 0 0 cm /Im Do";
+    objects << "<< /Length " + QByteArray::number(show.size()) + " >>\nstream\n" + show + "\nendstream";
+    objects << "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 "
+               "/ColorSpace /DeviceRGB /Length 3 >>\nstream\nabc\nendstream";
+
+    QByteArray body = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << body.size();
+        body += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = body.size();
+    body += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        body += QString("%1 00000 n \n").arg(offset, 10, 10, QChar('0')).toLatin1();
+    body += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
+    write_file(path, body);
+}

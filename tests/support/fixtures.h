@@ -51,3 +51,7 @@ QString write_file(const QString &path, const QByteArray &bytes = QByteArray());
 
 // The page's colour block for uniform_pages, so tests can find it in a rendering.
 QColor uniform_block_color(int page_index);
+
+// A PDF written by hand whose page `broken` (0-based) draws an image too large
+// for MuPDF: the page opens and measures fine, but rendering it fails.
+void write_pdf_with_unrenderable_page(const QString &path, int pages, int broken);

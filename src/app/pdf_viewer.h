@@ -221,6 +221,7 @@ public:
     void update_visible_pages();
     // The band's images drawn into the page cache, none of them shown yet.
     void draw_band_ahead();
+    void mark_undrawable(PageWidget &widget, int slot, const RenderKey &key);
     void update_page_controls();
     void zoom_in();
     void zoom_out();

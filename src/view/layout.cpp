@@ -279,12 +279,8 @@ void PDFViewer::update_visible_pages()
                 page_column->set_image_size(slot, page_pixel_size(widget->page_index));
                 widget->set_pixmap(pixmap, key);
             } catch (const std::exception &) {
-                // A page that cannot be drawn (damaged, too slow) shows its label
-                // only; the rest of the band goes on, and the page is not tried
-                // again on every scroll while its key stays the same.
-                page_column->set_image_size(slot, page_pixel_size(widget->page_index));
-                widget->clear_pixmap();
-                widget->failed_key = key;
+                // The rest of the band goes on.
+                mark_undrawable(*widget, slot, key);
             }
         }
     }
@@ -301,6 +297,15 @@ void PDFViewer::update_visible_pages()
         current_page = closest_page;
         update_page_controls();
     }
+}
+
+// A page that cannot be drawn (damaged, too slow) shows its label only, and
+// is not tried again on every scroll while its key stays the same.
+void PDFViewer::mark_undrawable(PageWidget &widget, int slot, const RenderKey &key)
+{
+    page_column->set_image_size(slot, page_pixel_size(widget.page_index));
+    widget.clear_pixmap();
+    widget.failed_key = key;
 }
 
 // After an opening the view waits a moment before it shows its band; the
@@ -321,9 +326,7 @@ void PDFViewer::draw_band_ahead()
         try {
             render_page(widget->page_index); // kept by the cache for the update
         } catch (const std::exception &) {
-            page_column->set_image_size(first_slot + static_cast<int>(i), page_pixel_size(widget->page_index));
-            widget->clear_pixmap();
-            widget->failed_key = key;
+            mark_undrawable(*widget, first_slot + static_cast<int>(i), key);
         }
     }
 }

@@ -36,8 +36,7 @@ ThumbnailHeadStart::ThumbnailHeadStart(const QString &path) : path_(QDir::cleanP
             identity_ = source.file->identity();
             page_count_ = pages;
         } catch (const std::exception &) {
-            // Not a document the workers can draw: the window reports it, as it
-            // always does.
+            // Not a document the workers can draw: the window reports it, as it always does.
         }
     });
     pthread_setname_np(opener_.native_handle(), "head start");
@@ -59,7 +58,7 @@ void ThumbnailHeadStart::start(const Settings &settings)
     settings_given_.notify_one();
 }
 
-// The opener waits for settings that will not come no longer, and is joined.
+// Tells the opener that no settings will come, and joins it.
 void ThumbnailHeadStart::finish_opening()
 {
     {

@@ -49,12 +49,10 @@ ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &sett
 
 void ThumbnailHeadStart::start(const Settings &settings)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        if (settings_ || dropped_)
-            return;
-        settings_ = settings;
-    }
+    const std::lock_guard lock(mutex_);
+    if (settings_ || dropped_)
+        return;
+    settings_ = settings;
     settings_given_.notify_one();
 }
 
@@ -64,8 +62,8 @@ void ThumbnailHeadStart::finish_opening()
     {
         const std::lock_guard lock(mutex_);
         dropped_ = true;
+        settings_given_.notify_one();
     }
-    settings_given_.notify_one();
     if (opener_.joinable())
         opener_.join();
 }

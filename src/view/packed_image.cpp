@@ -22,7 +22,7 @@ PackedImage pack_image(const QImage &image)
         return {};
     const qsizetype row = pixel_bytes_per_row(image.width(), image.depth());
     if (row <= 0 || row > std::numeric_limits<uInt>::max() / 2 ||
-        qsizetype(image.height()) > std::numeric_limits<uLong>::max() / 2 / uLong(row))
+        uLong(image.height()) > std::numeric_limits<uLong>::max() / 2 / uLong(row))
         return {};
     z_stream z{};
     if (deflateInit2(&z, PACK_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)

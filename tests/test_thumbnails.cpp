@@ -523,7 +523,7 @@ private slots:
         }
         { ThumbnailHeadStart dropped(mixed_pdf); }
         QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
-        QCOMPARE(threads_left_named("head start"), 0);
+        QCOMPARE(threads_left_named(ThumbnailHeadStart::OPENER_NAME), 0);
     }
 
     void the_window_takes_a_head_start_only_for_pages_drawn_as_it_shows_them_data()

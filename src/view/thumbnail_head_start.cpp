@@ -39,7 +39,7 @@ ThumbnailHeadStart::ThumbnailHeadStart(const QString &path) : path_(QDir::cleanP
             // Not a document the workers can draw: the window reports it, as it always does.
         }
     });
-    pthread_setname_np(opener_.native_handle(), "head start");
+    pthread_setname_np(opener_.native_handle(), OPENER_NAME);
 }
 
 ThumbnailHeadStart::ThumbnailHeadStart(const QString &path, const Settings &settings) : ThumbnailHeadStart(path)

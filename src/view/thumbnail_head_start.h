@@ -30,6 +30,8 @@ public:
     };
     // How far the workers may draw before the sidebar takes its first row.
     static constexpr int LOOKAHEAD = 1024;
+    // The name of the thread that opens the file.
+    static constexpr const char *OPENER_NAME = "head start";
 
     // Opens path on a thread of its own and starts the workers there once
     // their settings are known; a file that needs a password or repairing,

@@ -102,24 +102,19 @@ struct MenuEntry {
 QList<MenuEntry> context_menu_entries(PDFViewer &v)
 {
     QList<MenuEntry> seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            const QImage shot = menu->grab().toImage();
-            for (QAction *a : menu->actions()) {
-                if (a->isSeparator())
-                    continue;
-                const QRect row = menu->actionGeometry(a);
-                int ink = 255;
-                for (int y = row.top(); y <= row.bottom(); ++y)
-                    for (int x = row.left(); x < row.left() + row.width() / 2; ++x)
-                        ink = std::min(ink, qGray(shot.pixel(x, y)));
-                seen.push_back({a->text(), a->isEnabled(), ink});
-            }
-            menu->close();
+    const WhenMenuShown menu_shown([&](QMenu *menu) {
+        const QImage shot = menu->grab().toImage();
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QRect row = menu->actionGeometry(a);
+            int ink = 255;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x < row.left() + row.width() / 2; ++x)
+                    ink = std::min(ink, qGray(shot.pixel(x, y)));
+            seen.push_back({a->text(), a->isEnabled(), ink});
         }
     });
-    poll.start(10);
     const QPoint pos = page_point_in_viewport(v, v.current_page, QPointF(300, 500));
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, v.scroll_area->viewport()->mapToGlobal(pos));
     v.show_page_context_menu(event);

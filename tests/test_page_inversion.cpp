@@ -269,9 +269,7 @@ private slots:
         const QPoint on_page = page_point_in_viewport(*v, 0, QPointF(300, 500));
         QStringList entries;
         bool checkable = false, checked = false;
-        QTimer::singleShot(50, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
+        const WhenMenuShown menu_shown([&](QMenu *menu) {
             for (QAction *a : menu->actions()) {
                 entries << a->text();
                 if (a->text() == "Invert Page Colours") {
@@ -280,10 +278,10 @@ private slots:
                     a->trigger();
                 }
             }
-            menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, on_page, vp->mapToGlobal(on_page));
         QApplication::sendEvent(vp, &event);
+        QVERIFY(menu_shown.seen());
         QVERIFY2(entries.contains("Invert Page Colours"), qPrintable(entries.join(", ")));
         QVERIFY(entries.indexOf("Invert Page Colours") > entries.indexOf("Select All on Page"));
         QVERIFY(checkable && checked);

@@ -395,18 +395,25 @@ private slots:
         v->terminate_process = [&] { ++exits; };
         v->hard_exit_delay_ms = 30;
         bool close_accepted = true;
+        int searched_at_close = -1;
         {
             EveryPass probe([&] {
                 QProgressDialog *dlg = search_progress(*v);
-                if (dlg && dlg->value() == 50 && close_accepted)
+                if (dlg && dlg->value() >= 50 && close_accepted) {
+                    searched_at_close = int(v->search_matches.size());
                     close_accepted = v->close();
+                }
             });
             search_for(*v, "Page");
         }
         QVERIFY(!close_accepted);
-        // The loop stopped at the next page and kept what it had.
-        QCOMPARE(v->search_matches.lastKey(), 50);
-        QCOMPARE(v->search_flat.size(), 51);
+        // The loop searched no page after the close (which may come inside the
+        // dialog's own update as well as after a page) and kept what it had:
+        // one match on every page searched.
+        QVERIFY2(searched_at_close >= 50, qPrintable(QString::number(searched_at_close)));
+        QCOMPARE(int(v->search_matches.size()), searched_at_close);
+        QCOMPARE(v->search_matches.lastKey(), searched_at_close - 1);
+        QCOMPARE(v->search_flat.size(), searched_at_close);
         QVERIFY(v->doc);
         QVERIFY(v->isVisible());
         pump_events(200);

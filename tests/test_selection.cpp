@@ -364,9 +364,7 @@ private slots:
         QVERIFY(vp->rect().contains(on_second));
         QStringList entries;
         bool copy_enabled = true;
-        QTimer::singleShot(50, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
+        const WhenMenuShown menu_shown([&](QMenu *menu) {
             for (QAction *a : menu->actions()) {
                 entries << a->text();
                 if (a->text() == "Copy")
@@ -375,10 +373,10 @@ private slots:
             for (QAction *a : menu->actions())
                 if (a->text() == "Select All on Page")
                     a->trigger();
-            menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, on_second, vp->mapToGlobal(on_second));
         QApplication::sendEvent(vp, &event);
+        QVERIFY(menu_shown.seen());
         QCOMPARE(entries, (QStringList{"Copy", "Select All on Page", "Invert Page Colours", "", "Outline", "Back",
                                        "Forward"}));
         QVERIFY(!copy_enabled); // nothing was selected

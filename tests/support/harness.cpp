@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 
@@ -80,6 +82,21 @@ DialogWatcher::Response DialogWatcher::type_text(const QString &text)
             input->accept();
         }
     };
+}
+
+WhenMenuShown::WhenMenuShown(std::function<void(QMenu *menu)> inside)
+{
+    QObject::connect(&poll_, &QTimer::timeout, [this, inside = std::move(inside)] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (seen_ || !menu || !menu->windowHandle() || QGuiApplication::focusWindow() != menu->windowHandle())
+            return;
+        seen_ = true;
+        poll_.stop();
+        inside(menu);
+        if (menu->isVisible())
+            menu->close();
+    });
+    poll_.start(5);
 }
 
 void pump_events(int ms)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QWidget;
 
 // One modal dialog as the watcher saw it.
@@ -56,6 +57,21 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// Runs a callback on the next popup menu once it is up and has the focus,
+// then closes it. The offscreen platform gives a popup the focus by a queued
+// event; a menu closed before that event arrives leaves it behind, and it
+// then takes the focus from the window the test goes on with.
+// Arm it before the event that opens the menu.
+class WhenMenuShown {
+public:
+    explicit WhenMenuShown(std::function<void(QMenu *menu)> inside);
+    bool seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
 };
 
 // A fresh HOME for the test process, so the app data folder is private.

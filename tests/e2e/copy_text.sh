@@ -31,7 +31,7 @@ SCRIPT
 chmod +x "$work/copy_and_read.sh"
 
 if (cd "$work/home" && HOME="$work/home" CHECK_WINDOW="$work/copy_and_read.sh" \
-    xvfb-run -a -s "-screen 0 1400x1000x24" \
+    bash "$here/tools/xvfb.sh" "-screen 0 1400x1000x24" \
     bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - copy.pdf" "$exe" copy.pdf) >"$work/log" 2>&1; then
   echo "ok   page_text_pasted_exactly"
   echo "1 passed, 0 failed"

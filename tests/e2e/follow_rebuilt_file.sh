@@ -83,7 +83,7 @@ code=$?
 [ $code -eq 0 ] || { echo "FAIL: exit code $code"; exit 1; }
 SCRIPT
 
-if (cd "$work/home" && HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" \
+if (cd "$work/home" && HOME="$work/home" bash "$here/tools/xvfb.sh" "-screen 0 1400x1000x24" \
     bash "$work/follow.sh" "$exe" "$work/wm_close" "$here/tools" "$work/home/long.pdf" \
     "$work/home/.tovira_pdf_viewer/recent_files.json" "$work") >"$work/log" 2>&1; then
   cat "$work/log"

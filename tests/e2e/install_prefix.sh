@@ -6,7 +6,7 @@ set -euo pipefail
 exe=$(realpath -- "$1")
 build=$(realpath -- "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool xprop cc identify desktop-file-validate appstreamcli gio; do
+for tool in Xvfb mkfifo xdotool xprop cc identify desktop-file-validate appstreamcli gio; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 id=${TOVIRA_APP_ID:?set by the test registration}
@@ -93,7 +93,7 @@ python3 "$here/tools/one_page_pdf.py" "$work/elsewhere/installed.pdf" Installed
 cc -o "$work/wm_close" "$here/tools/wm_close.c" -lX11
 started() (
   cd "$work/elsewhere" &&
-    HOME="$work/home" CHECK_WINDOW="$here/tools/has_window_icon.sh" xvfb-run -a -s "-screen 0 1400x1000x24" \
+    HOME="$work/home" CHECK_WINDOW="$here/tools/has_window_icon.sh" bash "$here/tools/xvfb.sh" "-screen 0 1400x1000x24" \
     bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - installed.pdf" "$prefix/bin/tovirapdf" installed.pdf
 )
 check installed_copy_opens_a_pdf_with_its_icon started

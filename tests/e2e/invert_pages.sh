@@ -67,7 +67,7 @@ SCRIPT
 chmod +x "$work/check.sh"
 
 if (cd "$work/home" && HOME="$work/home" CHECK_WINDOW="$work/check.sh" \
-    xvfb-run -a -s "-screen 0 1280x900x24" \
+    bash "$here/tools/xvfb.sh" "-screen 0 1280x900x24" \
     bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - night.pdf" "$exe" night.pdf) >"$work/log" 2>&1; then
   echo "ok   ctrl_i_inverts_pages_and_thumbnails_and_back"
   echo "1 passed, 0 failed"

@@ -71,7 +71,7 @@ chmod +x "$work/check.sh"
 # KEEP_SHOTS=DIR keeps the screenshots there.
 keep() { if [ -n "${KEEP_SHOTS:-}" ]; then cp "$work"/shot-*.png "$KEEP_SHOTS"/ 2>/dev/null || true; fi; }
 if (cd "$work/home" && HOME="$work/home" CHECK_WINDOW="$work/check.sh" \
-    xvfb-run -a -s "-screen 0 1400x1000x24" \
+    bash "$here/tools/xvfb.sh" "-screen 0 1400x1000x24" \
     bash "$here/tools/open_and_close.sh" "$work/wm_close" "ToviraPDF - large.pdf" "$exe" large.pdf) >"$work/log" 2>&1; then
   keep
   echo "ok   outline_jump_link_and_back"

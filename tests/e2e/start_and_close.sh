@@ -25,7 +25,7 @@ fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 run_case() {
   local name=$1 title=$2; shift 2
   local log="$work/$name.log"
-  (cd "${START_DIR:-.}" && HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" \
+  (cd "${START_DIR:-.}" && HOME="$work/home" bash "$here/tools/xvfb.sh" "-screen 0 1400x1000x24" \
     bash "$here/tools/open_and_close.sh" "$work/wm_close" "$title" "${PROGRAM:-$exe}" "$@") >"$log" 2>&1 && rc=0 || rc=$?
   if [ "$rc" -eq 0 ] && [ -n "${EXPECT_OPENED:-}" ]; then
     opened=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0])' \

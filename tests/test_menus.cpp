@@ -113,23 +113,9 @@ class MenusTest : public QObject {
     // Opens the More menu through its button and runs `inside` while it is shown.
     static void with_more_menu_open(PDFViewer &viewer, const std::function<void(QMenu *)> &inside)
     {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || seen)
-                return;
-            seen = true;
-            inside(menu);
-            if (menu->isVisible())
-                menu->close();
-        });
-        poll.start();
-        QTimer::singleShot(3000, viewer.more_menu, [&viewer] { viewer.more_menu->close(); }); // never hang
+        const WhenMenuShown shown(inside);
         QTest::mouseClick(viewer.more_button, Qt::LeftButton);
-        poll.stop();
-        QVERIFY2(seen, "the More menu did not open");
+        QVERIFY2(shown.seen(), "the More menu did not open");
     }
 
 private slots:

@@ -86,8 +86,16 @@ DialogWatcher::Response DialogWatcher::type_text(const QString &text)
 
 WhenMenuShown::WhenMenuShown(std::function<void(QMenu *menu)> inside)
 {
-    QObject::connect(&poll_, &QTimer::timeout, [this, inside = std::move(inside)] {
+    QObject::connect(&poll_, &QTimer::timeout, [this, inside = std::move(inside), since = QElapsedTimer()]() mutable {
+        if (!since.isValid())
+            since.start();
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu && since.elapsed() > 5000) {
+            // Never focused: closed unread, so the test fails on seen() rather than hangs.
+            poll_.stop();
+            menu->close();
+            return;
+        }
         if (seen_ || !menu || !menu->windowHandle() || QGuiApplication::focusWindow() != menu->windowHandle())
             return;
         seen_ = true;

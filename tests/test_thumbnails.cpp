@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/pdf_viewer.h"
@@ -49,6 +51,53 @@ QImage painted(const QIcon &icon, QIcon::Mode mode, double ratio)
     icon.paint(&painter, QRect(0, 0, 90, 126), Qt::AlignCenter, mode, QIcon::Off);
     return canvas;
 }
+
+// Holds a worker inside its page until opened; opens by itself after 20 s,
+// so that a pool that waits for the held page still ends and the test can say so.
+class Gate {
+public:
+    Gate()
+        : fallback_([this] {
+              std::unique_lock lock(mutex_);
+              changed_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+              open_ = true;
+              changed_.notify_all();
+          })
+    {
+    }
+    ~Gate()
+    {
+        open();
+        fallback_.join();
+    }
+    void open()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool is_open()
+    {
+        const std::lock_guard lock(mutex_);
+        return open_;
+    }
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+    // Opens the gate when it goes, before whatever was made ahead of it (a pool) goes.
+    struct OpenOnExit {
+        Gate &gate;
+        ~OpenOnExit() { gate.open(); }
+    };
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    std::thread fallback_;
+};
 
 } // namespace
 
@@ -586,6 +635,33 @@ private slots:
         // Left running, the pool stops when it goes.
         { ThumbnailPool pool(*doc, pages, 2); }
         QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
+    }
+
+    // The loop is woken for a run of pages rather than each one; a page held
+    // up further on must not hold back the pages before it, even with no
+    // budget and nothing to run while waiting.
+    void a_page_held_up_does_not_hold_back_the_pages_before_it()
+    {
+        auto doc = mupdf::Document::open(pdf_past_lookahead);
+        constexpr int held = 3;
+        Gate gate;
+        const ThumbnailPool::Maker maker = [&](const mupdf::Document &d, int page, const mupdf::RenderLimits &limits) {
+            if (page == held)
+                gate.pass();
+            return ThumbnailPool::thumbnail_maker()(d, page, limits);
+        };
+        ThumbnailPool pool(*doc, doc->page_count(), 2, std::chrono::milliseconds(0), maker);
+        const Gate::OpenOnExit open_before_the_pool_stops{gate};
+        for (int i = 0; i < held; ++i) {
+            const std::optional<ThumbnailPool::Made> made = pool.take(i);
+            QVERIFY(made);
+            QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, i));
+            QVERIFY2(!gate.is_open(), qPrintable(QString("page %1 came only once page %2 was let go").arg(i + 1).arg(held + 1)));
+        }
+        gate.open();
+        const std::optional<ThumbnailPool::Made> made = pool.take(held);
+        QVERIFY(made);
+        QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, held));
     }
 
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()

@@ -28,6 +28,14 @@ constexpr int MAX_DEFAULT_WORKERS = 8;
 // How often a wait that lets events run looks up from its wait.
 constexpr std::chrono::milliseconds WAIT_SLICE{10};
 
+// The loop waiting for a page is woken once the pages from it to this many
+// further on are drawn, not at each one: a wake-up costs about what a short
+// page does, and the loop takes the run in one go.
+constexpr int WAKE_RUN = 16;
+// How long the loop may sleep with its page drawn while the rest of the run
+// is not (a slow page in it, or one given up on).
+constexpr std::chrono::milliseconds RUN_WAIT{5};
+
 } // namespace
 
 int thumbnail_worker_count(std::optional<int> configured)
@@ -94,6 +102,18 @@ struct ThumbnailPool::State {
     int workers_running = 0; // started and neither left nor given up on
     int workers_waiting = 0;
     int awaited_page = -1;
+    int awaited_end = -1; // the loop is woken once [awaited_page, awaited_end) are drawn
+
+    // Under the lock.
+    bool awaited_run_drawn() const
+    {
+        if (awaited_page < 0)
+            return false;
+        for (int p = awaited_page; p < awaited_end; ++p)
+            if (pages[size_t(p)].state != Slot::done)
+                return false;
+        return true;
+    }
     bool stopping = false;
     bool file_changed = false; // the pass ends where it is
 };
@@ -171,8 +191,8 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
             slot.state = State::Slot::done;
             slot.made = std::move(made);
             // Waking a thread costs more than a cheap page: only the GUI loop
-            // waiting for this very page is woken.
-            if (s.awaited_page == page)
+            // waiting for this run of pages is woken, once the run is drawn.
+            if (page >= s.awaited_page && page < s.awaited_end && s.awaited_run_drawn())
                 s.page_ready.notify_one();
         }
         // The document and the context go here, on the thread that used them.
@@ -278,10 +298,22 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
         if (while_waiting)
             wake = std::min(wake, Clock::now() + WAIT_SLICE);
         s.awaited_page = page_index;
-        const bool ready = s.page_ready.wait_until(lock, wake, [&] {
+        s.awaited_end = std::min(s.page_count, page_index + WAKE_RUN);
+        const auto drawn = [&] {
             return slot.state == State::Slot::done || s.stopping || s.workers_running == 0 || s.file_changed;
-        });
+        };
+        // Woken for the whole run, or for what ends the pass; the page alone
+        // is looked at every RUN_WAIT.
+        bool ready = false;
+        for (;;) {
+            const auto until = std::min(wake, Clock::now() + RUN_WAIT);
+            s.page_ready.wait_until(lock, until);
+            ready = drawn();
+            if (ready || until >= wake)
+                break;
+        }
         s.awaited_page = -1;
+        s.awaited_end = -1;
         if (!ready && while_waiting) {
             lock.unlock();
             const bool wanted = while_waiting();

@@ -8,13 +8,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <thread>
 
 #include <QFile>
 
 #include "pdf/byte_runs.h"
+#include "pdf/detail.h"
+#include "pdf/shared_file.h"
 #include "pdf/document.h"
 #include "pdf/page_tree.h"
 #include "document_faults.h"
@@ -50,6 +55,56 @@ private slots:
         } catch (const mupdf::MupdfError &e) {
             QVERIFY2(QString(e.what()).contains("missing.pdf") || QString(e.what()).contains("cannot"), e.what());
         }
+    }
+
+    // The parser hops back and forth within what one read brought and far
+    // beyond it; every read after every hop gives the file's own bytes.
+    void a_shared_stream_reads_the_file_after_any_seek()
+    {
+        const QString path = dir.filePath("bytes.bin");
+        QByteArray bytes(100000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xFF);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        const mupdf::ThreadContext context;
+        fz_context *ctx = context.get();
+        fz_stream *stm = mupdf::open_shared_stream(ctx, mupdf::SharedFile::open(path.toStdString()));
+        QVERIFY(stm);
+        std::vector<unsigned char> got(40000);
+        // Back inside the buffer, to its very end, across its edge, far off,
+        // before the buffer's start, from the end of the file and past it.
+        const std::vector<std::pair<int64_t, size_t>> fixed{{0, 10},      {5, 100},    {0, 1},     {16383, 2},
+                                                            {16000, 1000}, {16384, 5}, {60000, 300}, {59000, 2000},
+                                                            {99990, 40},  {3, 0},      {20000, 40000}};
+        std::vector<std::pair<int64_t, size_t>> steps = fixed;
+        std::mt19937 random(7);
+        for (int i = 0; i < 3000; ++i)
+            steps.emplace_back(int64_t(random() % 100500), size_t(random() % (i % 10 == 0 ? 30000 : 600)));
+        int step = 0;
+        try {
+            for (const auto &[offset, length] : steps) {
+                mupdf::detail::call(ctx, [&] { fz_seek(ctx, stm, offset, SEEK_SET); });
+                QCOMPARE(mupdf::detail::call(ctx, [&] { return fz_tell(ctx, stm); }), offset);
+                const size_t n = mupdf::detail::call(ctx, [&] { return fz_read(ctx, stm, got.data(), length); });
+                const size_t expected = size_t(std::clamp<int64_t>(bytes.size() - offset, 0, int64_t(length)));
+                QVERIFY2(n == expected, qPrintable(QString("step %1: %2 bytes at %3, not %4").arg(step).arg(n).arg(offset).arg(expected)));
+                QVERIFY2(std::memcmp(got.data(), bytes.constData() + std::min<int64_t>(offset, bytes.size()), n) == 0,
+                         qPrintable(QString("step %1: other bytes at %2").arg(step).arg(offset)));
+                QCOMPARE(mupdf::detail::call(ctx, [&] { return fz_tell(ctx, stm); }), offset + int64_t(n));
+                ++step;
+            }
+            mupdf::detail::call(ctx, [&] { fz_seek(ctx, stm, -10, SEEK_END); });
+            QCOMPARE(mupdf::detail::call(ctx, [&] { return fz_read(ctx, stm, got.data(), 100); }), size_t(10));
+            QVERIFY(std::memcmp(got.data(), bytes.constData() + bytes.size() - 10, 10) == 0);
+        } catch (const std::exception &e) {
+            fz_drop_stream(ctx, stm);
+            QFAIL(e.what());
+        }
+        fz_drop_stream(ctx, stm);
     }
 
     void page_rects_and_bounds()

@@ -67,6 +67,14 @@ void seek_bytes(fz_context *ctx, fz_stream *stm, int64_t offset, int whence)
     }
     if (target < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    // Within what the last read brought: the parser hops between nearby
+    // objects, and reading the buffer again for each hop cost the opening
+    // of a long file a good part of its time in the kernel.
+    const int64_t buffered_from = state->offset - (stm->wp - state->buffer);
+    if (stm->wp > state->buffer && target >= buffered_from && target < state->offset) {
+        stm->rp = state->buffer + (target - buffered_from);
+        return;
+    }
     state->offset = target;
     stm->pos = target;
     stm->rp = stm->wp = state->buffer;

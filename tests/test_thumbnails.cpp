@@ -415,6 +415,29 @@ private slots:
 
     // ---- the compact icon and the worker threads ---------------------------
 
+    // Grey is told eight pixels at a time: one channel of one pixel off by one,
+    // anywhere in a row of any width, makes the image colour.
+    void one_coloured_pixel_anywhere_makes_a_thumbnail_colour()
+    {
+        for (const int w : {1, 7, 8, 9, 10, 16, 17, 25, 90, 127}) {
+            QImage image(w, 3, QImage::Format_RGB888);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < w; ++x)
+                    image.setPixelColor(x, y, QColor(x * 2, x * 2, x * 2));
+            CompactThumbnail compact = compact_thumbnail(image);
+            QVERIFY2(compact.grey, qPrintable(QString("grey, %1 wide").arg(w)));
+            QCOMPARE(expand_thumbnail(compact), image);
+            for (int x = 0; x < w; ++x)
+                for (int channel = 0; channel < 3; ++channel) {
+                    QImage tinted = image;
+                    tinted.scanLine(1)[3 * x + channel] ^= 1;
+                    compact = compact_thumbnail(tinted);
+                    QVERIFY2(!compact.grey, qPrintable(QString("%1 wide, pixel %2, channel %3").arg(w).arg(x).arg(channel)));
+                    QCOMPARE(expand_thumbnail(compact), tinted);
+                }
+        }
+    }
+
     void compact_icons_paint_like_plain_pixmap_icons_data()
     {
         QTest::addColumn<int>("page");

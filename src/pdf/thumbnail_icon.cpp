@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <utility>
@@ -72,8 +74,27 @@ bool inflate_raw(const QByteArray &packed, QByteArray &raw)
     return done;
 }
 
+// Whether any of eight RGB pixels at p is not grey. A pixel is grey when each
+// of its bytes equals the next: 24 bytes compared with themselves one byte
+// on, three words at a time, with the bytes that meet the next pixel masked
+// out. Reads 25 bytes.
+std::uint64_t colour_in_eight(const uchar *p)
+{
+    // Byte k of a word (the lowest first) is byte 8i + k of the pixels.
+    static constexpr std::uint64_t WITHIN_PIXEL[3] = {0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull,
+                                                      0x00FFFF00FFFF00FFull};
+    std::uint64_t colour = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::uint64_t here, next;
+        std::memcpy(&here, p + 8 * i, 8);
+        std::memcpy(&next, p + 8 * i + 1, 8);
+        colour |= (here ^ next) & WITHIN_PIXEL[i];
+    }
+    return colour;
+}
+
 // Rows packed without padding, one channel of each pixel while every pixel is
-// grey; false at the first pixel that is not.
+// grey; false at the first row with a pixel that is not.
 bool pack_grey(const QImage &image, QByteArray &raw)
 {
     const int w = image.width(), h = image.height();
@@ -82,8 +103,17 @@ bool pack_grey(const QImage &image, QByteArray &raw)
     for (int y = 0; y < h; ++y, dst += w) {
         const uchar *p = image.constScanLine(y);
         // A row at a time, without a branch per pixel.
-        uchar colour = 0;
-        for (int x = 0; x < w; ++x, p += 3) {
+        std::uint64_t colour = 0;
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Blocks end a pixel short of the row, for the byte read past them.
+            for (; x + 8 < w; x += 8, p += 24) {
+                colour |= colour_in_eight(p);
+                for (int k = 0; k < 8; ++k)
+                    dst[x + k] = p[3 * k];
+            }
+        }
+        for (; x < w; ++x, p += 3) {
             colour |= uchar((p[0] ^ p[1]) | (p[1] ^ p[2]));
             dst[x] = p[0];
         }

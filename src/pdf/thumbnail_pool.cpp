@@ -299,7 +299,7 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
             wake = std::min(wake, Clock::now() + WAIT_SLICE);
         s.awaited_page = page_index;
         s.awaited_end = std::min(s.page_count, page_index + WAKE_RUN);
-        const auto drawn = [&] {
+        const auto nothing_to_wait_for = [&] {
             return slot.state == State::Slot::done || s.stopping || s.workers_running == 0 || s.file_changed;
         };
         // Woken for the whole run, or for what ends the pass; the page alone
@@ -308,7 +308,7 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
         for (;;) {
             const auto until = std::min(wake, Clock::now() + RUN_WAIT);
             s.page_ready.wait_until(lock, until);
-            ready = drawn();
+            ready = nothing_to_wait_for();
             if (ready || until >= wake)
                 break;
         }

@@ -5,8 +5,10 @@
 // document opens, the peak while it opens (VmHWM) and what stays once it has
 // settled, and the pass's own share of them (a second pass over the open
 // document). Worker counts are 0, 4 and 8 unless BENCH_WORKERS lists others
-// ("0,1,2,4,8"). Ratios are taken within each round against that round's bare
-// renders (one before, one after), and "range" gives their spread over the runs.
+// ("0,1,2,4,8"; "default" is the program's own count, which grows on slow
+// pages). Ratios are taken within each round against that round's bare
+// renders (one before, one after), and "range" gives their spread over the runs;
+// "threads" is how many workers the pool alone started.
 //   QT_QPA_PLATFORM=offscreen ./bench_thumbnails [runs [docs...]]
 // A document is a kind and a page count: tNNN text pages set as a manual is,
 // vNNN vector drawings (plots, bars, hatching), gNNN short generated pages,
@@ -49,6 +51,9 @@
 #include "pdf/thumbnail_pool.h"
 
 namespace {
+
+// A worker count that leaves the choice to the program, as a reader gets it.
+constexpr int DEFAULT_WORKERS = -1;
 
 double thread_cpu_ms()
 {
@@ -316,6 +321,9 @@ int bare_case(const QString &path, int pages)
 // own cost, apart from the list and the page column.
 int pool_case(const QString &path, int workers)
 {
+    const bool grows = workers == DEFAULT_WORKERS;
+    if (grows)
+        workers = thumbnail_worker_count();
     const std::unique_ptr<mupdf::Document> doc = mupdf::Document::open(path);
     const int pages = doc->page_count();
     const double rss0 = mib("VmRSS:");
@@ -323,13 +331,18 @@ int pool_case(const QString &path, int workers)
     const double cpu0 = process_cpu_ms();
     QElapsedTimer t;
     t.start();
+    int started = 0;
     {
         ThumbnailPool pool(*doc, pages, workers, std::chrono::milliseconds(2000));
+        if (grows)
+            pool.allow_growth(thumbnail_worker_ceiling());
         for (int i = 0; i < pages; ++i)
             if (!pool.take(i))
                 qFatal("the pool gave up on page %d", i);
+        started = pool.workers_started();
     }
     print_figures({{"pool_wall", t.nsecsElapsed() / 1e6},
+                   {"pool_workers", double(started)},
                    {"pool_cpu", process_cpu_ms() - cpu0},
                    {"pool_peak", mib("VmHWM:") - rss0}});
     return 0;
@@ -338,7 +351,10 @@ int pool_case(const QString &path, int workers)
 // The program's own opening of the document, then a second pass over it alone.
 int viewer_case(const QString &path, int workers)
 {
-    qputenv("TOVIRA_THUMBNAIL_WORKERS", QByteArray::number(workers));
+    if (workers == DEFAULT_WORKERS)
+        qunsetenv("TOVIRA_THUMBNAIL_WORKERS");
+    else
+        qputenv("TOVIRA_THUMBNAIL_WORKERS", QByteArray::number(workers));
     const auto viewer = bench_viewer();
     PDFViewer &v = *viewer;
     Figures f;
@@ -410,7 +426,9 @@ std::vector<int> worker_counts()
 {
     std::vector<int> counts;
     for (const QByteArray &n : qgetenv("BENCH_WORKERS").split(','))
-        if (!n.trimmed().isEmpty())
+        if (n.trimmed() == "default")
+            counts.push_back(DEFAULT_WORKERS);
+        else if (!n.trimmed().isEmpty())
             counts.push_back(n.trimmed().toInt());
     return counts.empty() ? std::vector<int>{0, 4, 8} : counts;
 }
@@ -443,9 +461,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     std::printf("cores: %u; times in ms, memory in MiB; ratios against the bare render's\n",
                 std::thread::hardware_concurrency());
-    std::printf("%-7s %8s %9s %7s %7s %8s %7s %7s %7s %7s %8s %6s %11s %6s %6s %6s %8s %7s %6s %6s %6s\n", "doc",
+    std::printf("%-7s %8s %9s %7s %7s %8s %7s %7s %7s %7s %8s %6s %11s %6s %6s %6s %8s %7s %6s %6s %6s %7s\n", "doc",
                 "bare cpu", "bare wall", "workers", "open", "open cpu", "before", "peak", "settled", "pass", "pass cpu",
-                "cpu x", "range", "wall x", "+peak", "+after", "GUI/item", "B/thumb", "pool", "cpu x", "+peak");
+                "cpu x", "range", "wall x", "+peak", "+after", "GUI/item", "B/thumb", "pool", "cpu x", "+peak",
+                "threads");
     for (const QString &name : names) {
         const auto [path, pages] = write_document(QDir(dir.path()), name);
         const std::vector<int> counts = worker_counts();
@@ -459,7 +478,7 @@ int main(int argc, char **argv)
             for (int n : counts) {
                 cases[n].push_back(run_child({"--case", path, QString::number(n)}));
                 // The workers without the window; the serial pass has no pool.
-                if (n > 0)
+                if (n != 0)
                     pools[n].push_back(run_child({"--pool", path, QString::number(n)}));
             }
         }
@@ -475,17 +494,18 @@ int main(int argc, char **argv)
         for (int n : counts) {
             const Figures f = medians(cases[n]);
             const std::vector<double> cpu_x = ratios(cases[n], "pass_cpu", "bare_cpu");
-            const double pool_x = n > 0 ? median(ratios(pools[n], "pool_cpu", "bare_cpu")) : 0;
-            const Figures pool = n > 0 ? medians(pools[n]) : Figures{};
-            std::printf("%-7s %8.0f %9.0f %7d %7.0f %8.0f %7.1f %7.1f %7.1f %7.0f %8.0f %6.2f %5.2f-%-5.2f %6.2f "
-                        "%6.1f %6.1f %8.4f %7.0f %6.0f %6.2f %6.1f\n",
-                        qPrintable(name), bare.at("bare_cpu"), bare.at("bare_wall"), n, f.at("open_wall"),
+            const double pool_x = n != 0 ? median(ratios(pools[n], "pool_cpu", "bare_cpu")) : 0;
+            const Figures pool = n != 0 ? medians(pools[n]) : Figures{};
+            std::printf("%-7s %8.0f %9.0f %7s %7.0f %8.0f %7.1f %7.1f %7.1f %7.0f %8.0f %6.2f %5.2f-%-5.2f %6.2f "
+                        "%6.1f %6.1f %8.4f %7.0f %6.0f %6.2f %6.1f %7.0f\n",
+                        qPrintable(name), bare.at("bare_cpu"), bare.at("bare_wall"),
+                        n == DEFAULT_WORKERS ? "default" : qPrintable(QString::number(n)), f.at("open_wall"),
                         f.at("open_cpu"), f.at("before"), f.at("open_peak"), f.at("settled"), f.at("pass_wall"),
                         f.at("pass_cpu"), median(cpu_x), *std::min_element(cpu_x.begin(), cpu_x.end()),
                         *std::max_element(cpu_x.begin(), cpu_x.end()),
                         median(ratios(cases[n], "pass_wall", "bare_wall")), f.at("pass_peak"), f.at("pass_after"),
-                        f.at("pass_gui_cpu") / pages, f.at("bytes_per_thumb"), n > 0 ? pool.at("pool_wall") : 0.0,
-                        pool_x, n > 0 ? pool.at("pool_peak") : 0.0);
+                        f.at("pass_gui_cpu") / pages, f.at("bytes_per_thumb"), n != 0 ? pool.at("pool_wall") : 0.0,
+                        pool_x, n != 0 ? pool.at("pool_peak") : 0.0, n != 0 ? pool.at("pool_workers") : 0.0);
             std::fflush(stdout);
         }
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, from launch to the last changed pixel of its
 # opening (the first page drawn, or later), for long documents and 0 and 8
-# thumbnail workers (THUMBNAIL_WORKERS="0 8"); the median of RUNS (5) runs.
+# thumbnail workers (THUMBNAIL_WORKERS="0 8"; "default" leaves the count to the
+# program); the median of RUNS (5) runs.
 # PEERS="zathura ..." measures other viewers on the same files, each run right
 # after ours, so that both see the machine as it is at that moment
 # (bash scripts/install-deps.sh --bench-peers installs them). A viewer that
@@ -23,9 +24,11 @@ printf '%-8s %-12s %10s %s\n' doc viewer "median ms" "runs"
 for doc in "${docs[@]}"; do
   for n in ${THUMBNAIL_WORKERS:-0 8}; do
     ours=()
+    count=(env -u TOVIRA_THUMBNAIL_WORKERS)
+    [[ $n == default ]] || count+=("TOVIRA_THUMBNAIL_WORKERS=$n")
     declare -A theirs=()
     for _ in $(seq "${RUNS:-5}"); do
-      ours+=("$(TOVIRA_THUMBNAIL_WORKERS=$n opening "$build/tovirapdf" "$work/$doc.pdf")")
+      ours+=("$(opening "${count[@]}" "$build/tovirapdf" "$work/$doc.pdf")")
       for peer in "${peers[@]}"; do
         theirs[$peer]+="$(opening "$peer" "$work/$doc.pdf") "
       done

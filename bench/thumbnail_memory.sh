@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's memory and processor time while it opens long documents
-# under Xvfb, for 0, 4 and 8 thumbnail workers (THUMBNAIL_WORKERS="0 4 8"):
+# under Xvfb, for 0, 4 and 8 thumbnail workers (THUMBNAIL_WORKERS="0 4 8";
+# "default" leaves the count to the program):
 # resident memory at the home screen, the peak while opening (VmHWM), what is
 # resident once it has settled, the processor time of the whole run and the
 # time from launch to the window titled with the document.
@@ -39,8 +40,9 @@ echo "home screen: $home MiB resident"
 printf '%-8s %7s %9s %11s %8s %10s\n' doc workers "peak MiB" "settled MiB" "cpu s" "launch s"
 for doc in "${docs[@]}"; do
   for n in ${THUMBNAIL_WORKERS:-0 4 8}; do
-    read -r peak settled cpu launch < <(TOVIRA_THUMBNAIL_WORKERS=$n run "ToviraPDF - $doc.pdf" \
-      "$build/tovirapdf" "$work/$doc.pdf")
+    count=(env -u TOVIRA_THUMBNAIL_WORKERS)
+    [[ $n == default ]] || count+=("TOVIRA_THUMBNAIL_WORKERS=$n")
+    read -r peak settled cpu launch < <(run "ToviraPDF - $doc.pdf" "${count[@]}" "$build/tovirapdf" "$work/$doc.pdf")
     printf '%-8s %7s %9s %11s %8s %10s\n' "$doc" "$n" "$peak" "$settled" "$cpu" "$launch"
   done
 done

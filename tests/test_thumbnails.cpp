@@ -687,6 +687,45 @@ private slots:
         QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, held));
     }
 
+    // Further workers start only for pages slow to draw with enough of them
+    // left to share out; the pages come out the same either way.
+    void a_pool_grows_only_where_slow_pages_repay_it_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("page_ms");
+        QTest::addColumn<int>("started");
+        QTest::newRow("slow pages, many left") << 160 << 5 << 4;
+        QTest::newRow("quick pages") << 160 << 0 << 2;
+        QTest::newRow("slow pages, few left") << 70 << 5 << 2;
+    }
+    void a_pool_grows_only_where_slow_pages_repay_it()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, page_ms);
+        QFETCH(int, started);
+        const QString path = dir.filePath(QStringLiteral("growth-%1.pdf").arg(pages));
+        write_pdf(path, uniform_pages(pages));
+        auto doc = mupdf::Document::open(path);
+        const ThumbnailPool::Maker maker = [&](const mupdf::Document &d, int page, const mupdf::RenderLimits &limits) {
+            if (page_ms == 0)
+                return ThumbnailPool::Made{};
+            std::this_thread::sleep_for(std::chrono::milliseconds(page_ms));
+            return ThumbnailPool::thumbnail_maker()(d, page, limits);
+        };
+        {
+            ThumbnailPool pool(*doc, pages, 2, std::chrono::milliseconds(0), maker);
+            pool.allow_growth(4);
+            for (int i = 0; i < pages; ++i) {
+                const std::optional<ThumbnailPool::Made> made = pool.take(i);
+                QVERIFY2(made, qPrintable(QString("page %1 was made").arg(i + 1)));
+                if (page_ms > 0 && i % 7 == 0)
+                    QCOMPARE(expand_thumbnail(made->thumbnail), render_thumbnail(*doc, i));
+            }
+            QCOMPARE(pool.workers_started(), started);
+        }
+        QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
+    }
+
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
     {
         const QString path = dir.filePath("in-memory.pdf");

@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
         if (!head_start)
             head_start = std::make_unique<ThumbnailHeadStart>(as_opened(*path));
         const QScreen *screen = QGuiApplication::primaryScreen();
-        head_start->start({workers, THUMBNAIL_RENDER_BUDGET, screen ? screen->devicePixelRatio() : 1.0});
+        head_start->start({workers, THUMBNAIL_RENDER_BUDGET, screen ? screen->devicePixelRatio() : 1.0,
+                           thumbnail_worker_ceiling()});
     }
 
     PDFViewer window;

@@ -25,6 +25,17 @@ namespace {
 // A default that uses the machine without crowding MuPDF's locks.
 constexpr int MAX_DEFAULT_WORKERS = 8;
 
+// Past its first workers a pass grows only on pages slow enough to repay the
+// extra ones: each further worker costs every worker a little (shared caches,
+// memory bandwidth), which cheap pages do not win back, as the list sets their pace.
+constexpr int MAX_GROWN_WORKERS = 12;
+// Pages drawn before their cost is judged, by the median: each worker's first
+// pages load its fonts and resources.
+constexpr int GROWTH_SAMPLE = 64;
+constexpr std::chrono::microseconds SLOW_PAGE{500};
+// The least drawing each worker, added ones included, is left with.
+constexpr std::chrono::milliseconds GROWTH_MIN_WORK{40};
+
 // How often a wait that lets events run looks up from its wait.
 constexpr std::chrono::milliseconds WAIT_SLICE{10};
 
@@ -48,6 +59,15 @@ int thumbnail_worker_count(std::optional<int> configured)
         return from_env;
     const int cores = int(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, MAX_DEFAULT_WORKERS);
+}
+
+int thumbnail_worker_ceiling(std::optional<int> configured)
+{
+    const int workers = thumbnail_worker_count(configured);
+    if ((configured && *configured >= 0) || qEnvironmentVariableIsSet("TOVIRA_THUMBNAIL_WORKERS"))
+        return workers;
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::max(workers, std::min(cores - 2, MAX_GROWN_WORKERS));
 }
 
 ThumbnailPool::Maker ThumbnailPool::thumbnail_maker(double device_pixel_ratio)
@@ -103,6 +123,10 @@ struct ThumbnailPool::State {
     int workers_waiting = 0;
     int awaited_page = -1;
     int awaited_end = -1; // the loop is woken once [awaited_page, awaited_end) are drawn
+    // Growth: the most workers the pool may have, and what the first pages cost.
+    int ceiling = 0;
+    bool growth_judged = true;
+    std::vector<Clock::duration> drawn_times;
 
     // Under the lock.
     bool awaited_run_drawn() const
@@ -137,6 +161,32 @@ ThumbnailPool::ThumbnailPool(const mupdf::Document &doc, int page_count, int wor
 }
 
 ThumbnailPool::~ThumbnailPool() { stop(); }
+
+void ThumbnailPool::allow_growth(int max_workers)
+{
+    State &s = *state_;
+    const std::lock_guard lock(s.mutex);
+    // A pool without workers makes nothing: its caller draws every page.
+    if (s.workers.empty() || max_workers <= int(s.workers.size()))
+        return;
+    s.ceiling = std::min(max_workers, s.page_count);
+    s.growth_judged = false;
+    s.drawn_times.reserve(GROWTH_SAMPLE);
+}
+
+void ThumbnailPool::judge_growth()
+{
+    State &s = *state_;
+    s.growth_judged = true;
+    const auto middle = s.drawn_times.begin() + std::ptrdiff_t(s.drawn_times.size() / 2);
+    std::nth_element(s.drawn_times.begin(), middle, s.drawn_times.end());
+    const Clock::duration typical = *middle;
+    if (s.stopping || s.file_changed || typical < SLOW_PAGE)
+        return;
+    const auto left = s.page_count - s.next_page;
+    while (s.workers_running < s.ceiling && left * typical / (s.workers_running + 1) >= GROWTH_MIN_WORK)
+        start_worker();
+}
 
 // Under the state's lock.
 void ThumbnailPool::start_worker()
@@ -174,6 +224,7 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
                 s.workers[size_t(worker)].page = page;
             }
             Made made = s.maker(*doc, page, limits);
+            const Clock::time_point drawn = Clock::now();
             // A page read while the file changed may hold anything: it is
             // dropped, and so is the rest of the pass.
             const bool unchanged = doc->file_unchanged();
@@ -188,6 +239,8 @@ void ThumbnailPool::run(const std::shared_ptr<State> &state, int worker)
             if (s.stopping || s.workers[size_t(worker)].given_up)
                 break;
             State::Slot &slot = s.pages[size_t(page)];
+            if (!s.growth_judged && s.drawn_times.size() < GROWTH_SAMPLE)
+                s.drawn_times.push_back(drawn - slot.started);
             slot.state = State::Slot::done;
             slot.made = std::move(made);
             // Waking a thread costs more than a cheap page: only the GUI loop
@@ -268,6 +321,8 @@ std::optional<ThumbnailPool::Made> ThumbnailPool::take(int page_index, const std
     const auto allowed = s.budget + OVERRUN_GRACE;
     std::optional<Clock::time_point> asked; // when this page was first waited for
     for (;;) {
+        if (!s.growth_judged && s.drawn_times.size() >= GROWTH_SAMPLE)
+            judge_growth();
         State::Slot &slot = s.pages[size_t(page_index)];
         if (s.stopping)
             return std::nullopt;
@@ -354,6 +409,12 @@ void ThumbnailPool::stop()
         malloc_trim(0);
 #endif
 }
+int ThumbnailPool::workers_started() const
+{
+    std::lock_guard lock(state_->mutex);
+    return int(state_->workers.size());
+}
+
 bool ThumbnailPool::file_changed() const
 {
     std::lock_guard lock(state_->mutex);

@@ -16,6 +16,10 @@
 // Workers for a pass (0 renders on the GUI thread): configured when given,
 // otherwise TOVIRA_THUMBNAIL_WORKERS when set, otherwise the cores, at most 8.
 int thumbnail_worker_count(std::optional<int> configured = std::nullopt);
+// How many workers a pass that starts with thumbnail_worker_count(configured)
+// may grow to on slow pages: that same count when it is configured or set,
+// otherwise the cores but two (the GUI thread's and the display's), at most 12.
+int thumbnail_worker_ceiling(std::optional<int> configured = std::nullopt);
 
 class ThumbnailPool {
 public:
@@ -41,6 +45,10 @@ public:
     // (0: a default for the number of workers).
     ThumbnailPool(const mupdf::Document &doc, int page_count, int workers, std::chrono::milliseconds budget,
                   Maker maker, int lookahead = 0);
+    // Lets the pool start more workers, up to max_workers in all, once its
+    // first pages show them slow enough to repay the extra workers. Called
+    // before the first take().
+    void allow_growth(int max_workers);
     // Stops the workers: see stop().
     ~ThumbnailPool();
     ThumbnailPool(const ThumbnailPool &) = delete;
@@ -63,6 +71,9 @@ public:
     // the documents and contexts of those joined are gone. Idempotent.
     void stop();
     bool stopped() const { return stopped_; }
+    // The workers started so far: the first ones, those grown and those put
+    // in place of a worker given up on.
+    int workers_started() const;
     // A worker found the file changed since the document opened it (another
     // size or modification time): take() gives nothing more, and the pass
     // should end as a cancelled one does.
@@ -85,6 +96,8 @@ private:
     // Gives up on the workers past their page's deadline; the GUI thread's, under the state's lock.
     void give_up_overdue(std::chrono::steady_clock::time_point now);
     void give_up(int worker);
+    // Starts the further workers slow pages call for, once; the GUI thread's, under the state's lock.
+    void judge_growth();
 
     std::shared_ptr<State> state_; // shared with the workers, which may outlive the pool
     std::vector<std::thread> threads_; // by worker; those given up on are detached

@@ -33,6 +33,7 @@ ThumbnailHeadStart::ThumbnailHeadStart(const QString &path) : path_(QDir::cleanP
             }
             pool_ = std::make_unique<ThumbnailPool>(*doc, pages, settings.workers, settings.budget,
                                                     ThumbnailPool::thumbnail_maker(settings.pixel_ratio), LOOKAHEAD);
+            pool_->allow_growth(settings.max_workers);
             identity_ = source.file->identity();
             page_count_ = pages;
         } catch (const std::exception &) {

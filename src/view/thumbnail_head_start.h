@@ -26,6 +26,7 @@ public:
         int workers = 0;
         std::chrono::milliseconds budget{0};
         double pixel_ratio = 1;
+        int max_workers = 0; // what the pool may grow to (see ThumbnailPool::allow_growth)
         bool operator==(const Settings &) const = default;
     };
     // How far the workers may draw before the sidebar takes its first row.

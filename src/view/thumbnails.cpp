@@ -59,13 +59,16 @@ void PDFViewer::load_thumbnails(bool quietly)
     const bool night = thumbnails_inverted_ = pages_inverted;
     const ThumbnailPool::Maker maker = sidebar_maker(pixel_ratio, night);
     const int workers = thumbnail_worker_count(thumbnail_workers);
+    const int max_workers = thumbnail_worker_ceiling(thumbnail_workers);
     std::unique_ptr<ThumbnailPool> pool;
     // Workers started on this very file before the window was built are
     // further on; any other head start is dropped here.
     if (const std::unique_ptr<ThumbnailHeadStart> head = std::move(thumbnail_head_start); head && !night)
-        pool = head->take(file_path, *doc, page_count, {workers, thumbnail_render_budget, pixel_ratio});
-    if (!pool && workers > 0)
+        pool = head->take(file_path, *doc, page_count, {workers, thumbnail_render_budget, pixel_ratio, max_workers});
+    if (!pool && workers > 0) {
         pool = std::make_unique<ThumbnailPool>(*doc, page_count, workers, thumbnail_render_budget, maker);
+        pool->allow_growth(max_workers);
+    }
     struct PoolRegistration {
         ThumbnailPool *&slot;
         ThumbnailPool *previous;

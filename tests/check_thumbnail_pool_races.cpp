@@ -27,6 +27,9 @@ namespace {
 
 constexpr int PAGES = 40;
 constexpr int WORKERS = 4;
+// Enough slow pages for a pool of two to grow to four as it goes.
+constexpr int GROWN_PAGES = 160;
+constexpr int GROWN_FROM = 2, GROWN_TO = 4;
 constexpr double SCALE = 0.25;
 
 int failures = 0;
@@ -41,18 +44,18 @@ void fail(const std::string &what)
 double page_width(int page) { return 300 + 8 * page; }
 
 // Pages of distinct widths, each saying "Page n".
-QByteArray numbered_pages_pdf()
+QByteArray numbered_pages_pdf(int pages)
 {
     RawPdf pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add(QByteArray());
     QByteArray kids;
-    for (int i = 0; i < PAGES; ++i) {
+    for (int i = 0; i < pages; ++i) {
         const int contents = pdf.add_stream(raw_page_text(i + 1));
         const QByteArray box = "[0 0 " + QByteArray::number(page_width(i)) + " 792]";
         kids += QByteArray::number(pdf.add(raw_page(2, contents, box, raw_text_resources()))) + " 0 R ";
     }
-    pdf.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(PAGES) + " >>");
+    pdf.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
     return pdf.bytes();
 }
 
@@ -96,12 +99,20 @@ ThumbnailPool::Made plain_page(const mupdf::Document &doc, int page, const mupdf
     return made;
 }
 
-// Every page of a pass, taken in order while the GUI thread reads the same
-// pages through its own document.
-void full_pass(const mupdf::Document &doc)
+// Slow enough for the pool to start further workers mid-pass.
+ThumbnailPool::Made slow_plain_page(const mupdf::Document &doc, int page, const mupdf::RenderLimits &limits)
 {
-    ThumbnailPool pool(doc, PAGES, WORKERS, std::chrono::milliseconds(0), plain_page);
-    for (int i = 0; i < PAGES; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return plain_page(doc, page, limits);
+}
+
+// Every page of a pass, taken in order while the GUI thread reads the same
+// pages through its own document; the pool may grow from `workers` to `grow_to`.
+void full_pass(const mupdf::Document &doc, int pages, int workers, int grow_to, const ThumbnailPool::Maker &maker)
+{
+    ThumbnailPool pool(doc, pages, workers, std::chrono::milliseconds(0), maker);
+    pool.allow_growth(grow_to);
+    for (int i = 0; i < pages; ++i) {
         const std::optional<ThumbnailPool::Made> made = pool.take(i);
         const std::string page = "page " + std::to_string(i + 1);
         if (!made) {
@@ -121,6 +132,8 @@ void full_pass(const mupdf::Document &doc)
         if (doc.search(i, "Page").size() != 1)
             fail(page + ": the GUI document's search does not find its text");
     }
+    if (pool.workers_started() != grow_to)
+        fail(std::to_string(pool.workers_started()) + " workers started, not " + std::to_string(grow_to));
 }
 
 // Stopped a few pages in, with the other workers busy.
@@ -179,15 +192,17 @@ void stuck_pass(const QString &path)
 int main()
 {
     QTemporaryDir dir;
-    const QString path = write_file(dir.filePath("numbered.pdf"), numbered_pages_pdf());
+    const QString path = write_file(dir.filePath("numbered.pdf"), numbered_pages_pdf(PAGES));
+    const QString longer = write_file(dir.filePath("longer.pdf"), numbered_pages_pdf(GROWN_PAGES));
     const QString slow = write_file(dir.filePath("slow.pdf"), slow_page_pdf());
     // About two seconds of JBIG2 decoding that no abort reaches.
     const QString jbig2 = write_file(dir.filePath("jbig2.pdf"), pdf_with_slow_jbig2_page(6, 2, 15000));
     {
         const auto doc = mupdf::Document::open(path);
-        full_pass(*doc);
+        full_pass(*doc, PAGES, WORKERS, WORKERS, plain_page);
         stopped_pass(*doc);
     }
+    full_pass(*mupdf::Document::open(longer), GROWN_PAGES, GROWN_FROM, GROWN_TO, slow_plain_page);
     overrun_pass(slow);
     stuck_pass(jbig2);
     if (const int alive = threads_left_named(ThumbnailPool::WORKER_NAME); alive != 0)

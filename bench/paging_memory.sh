@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Resident memory of the real program under Xvfb once it has opened a long
 # document, and after the reader pages through it (50 Page Down, 80 ms apart),
-# at TOVIRA_THUMBNAIL_WORKERS (default 8). PEERS="zathura ..." measures other
+# at TOVIRA_THUMBNAIL_WORKERS when it is set, else the program's own count. PEERS="zathura ..." measures other
 # viewers on the same files in the same run, right after ours
 # (bash scripts/install-deps.sh --bench-peers installs them).
 #   bash bench/paging_memory.sh BUILD [docs...]   (docs as bench_thumbnails names them)
@@ -34,7 +34,7 @@ IN
 run() { HOME="$work/home" xvfb-run -a -s "-screen 0 1400x1000x24" bash "$work/measure.sh" "$@"; }
 printf '%-8s %-12s %12s %9s %11s %11s\n' doc viewer "opened MiB" "peak MiB" "paged MiB" "paged peak"
 for doc in "${docs[@]}"; do
-  read -r a b c d < <(TOVIRA_THUMBNAIL_WORKERS=${TOVIRA_THUMBNAIL_WORKERS:-8} run "$build/tovirapdf" "$work/$doc.pdf")
+  read -r a b c d < <(run "$build/tovirapdf" "$work/$doc.pdf")
   printf '%-8s %-12s %12s %9s %11s %11s\n' "$doc" ours "$a" "$b" "$c" "$d"
   for peer in "${peers[@]}"; do
     read -r a b c d < <(run "$peer" "$work/$doc.pdf")

@@ -726,6 +726,26 @@ private slots:
         QCOMPARE(threads_left_named(ThumbnailPool::WORKER_NAME), 0);
     }
 
+    // Only the program's own choice grows: a count a caller or the
+    // environment sets is the count a pass keeps.
+    void a_worker_count_that_is_set_is_never_grown()
+    {
+        const QByteArray saved = qgetenv("TOVIRA_THUMBNAIL_WORKERS");
+        const bool was_set = qEnvironmentVariableIsSet("TOVIRA_THUMBNAIL_WORKERS");
+        qunsetenv("TOVIRA_THUMBNAIL_WORKERS");
+        QCOMPARE(thumbnail_worker_ceiling(3), 3);
+        QCOMPARE(thumbnail_worker_ceiling(0), 0);
+        QVERIFY(thumbnail_worker_ceiling() >= thumbnail_worker_count());
+        QVERIFY(thumbnail_worker_ceiling() <= std::max(thumbnail_worker_count(), 12));
+        qputenv("TOVIRA_THUMBNAIL_WORKERS", "5");
+        QCOMPARE(thumbnail_worker_ceiling(), 5);
+        QCOMPARE(thumbnail_worker_ceiling(2), 2);
+        if (was_set)
+            qputenv("TOVIRA_THUMBNAIL_WORKERS", saved);
+        else
+            qunsetenv("TOVIRA_THUMBNAIL_WORKERS");
+    }
+
     void workers_that_cannot_open_the_file_leave_the_pages_to_the_loop()
     {
         const QString path = dir.filePath("in-memory.pdf");

@@ -49,25 +49,34 @@ constexpr std::chrono::milliseconds RUN_WAIT{5};
 
 } // namespace
 
-int thumbnail_worker_count(std::optional<int> configured)
+namespace {
+
+// The count given by the caller, or else by TOVIRA_THUMBNAIL_WORKERS, if either gives one.
+std::optional<int> worker_count_set(std::optional<int> configured)
 {
     if (configured && *configured >= 0)
-        return *configured;
+        return configured;
     bool ok = false;
     const int from_env = qEnvironmentVariableIntValue("TOVIRA_THUMBNAIL_WORKERS", &ok);
     if (ok && from_env >= 0)
         return from_env;
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, MAX_DEFAULT_WORKERS);
+    return std::nullopt;
+}
+
+int cores() { return int(std::thread::hardware_concurrency()); }
+
+} // namespace
+
+int thumbnail_worker_count(std::optional<int> configured)
+{
+    return worker_count_set(configured).value_or(std::clamp(cores(), 1, MAX_DEFAULT_WORKERS));
 }
 
 int thumbnail_worker_ceiling(std::optional<int> configured)
 {
-    const int workers = thumbnail_worker_count(configured);
-    if ((configured && *configured >= 0) || qEnvironmentVariableIsSet("TOVIRA_THUMBNAIL_WORKERS"))
-        return workers;
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::max(workers, std::min(cores - 2, MAX_GROWN_WORKERS));
+    if (const std::optional<int> set = worker_count_set(configured))
+        return *set;
+    return std::max(thumbnail_worker_count(), std::min(cores() - 2, MAX_GROWN_WORKERS));
 }
 
 ThumbnailPool::Maker ThumbnailPool::thumbnail_maker(double device_pixel_ratio)
@@ -409,6 +418,7 @@ void ThumbnailPool::stop()
         malloc_trim(0);
 #endif
 }
+
 int ThumbnailPool::workers_started() const
 {
     std::lock_guard lock(state_->mutex);

@@ -24,8 +24,7 @@ printf '%-8s %-12s %10s %s\n' doc viewer "median ms" "runs"
 for doc in "${docs[@]}"; do
   for n in ${THUMBNAIL_WORKERS:-0 8}; do
     ours=()
-    count=(env -u TOVIRA_THUMBNAIL_WORKERS)
-    [[ $n == default ]] || count+=("TOVIRA_THUMBNAIL_WORKERS=$n")
+    worker_count_env "$n"
     declare -A theirs=()
     for _ in $(seq "${RUNS:-5}"); do
       ours+=("$(opening "${count[@]}" "$build/tovirapdf" "$work/$doc.pdf")")

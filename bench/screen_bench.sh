@@ -21,3 +21,10 @@ screen_bench_setup() {
   mkdir -p "$work/home"
   QT_QPA_PLATFORM=offscreen HOME="$work/home" "$build/bench_thumbnails" --write "$work" "${docs[@]}" >/dev/null
 }
+
+# Sets `count` to the command prefix that runs our program at N thumbnail
+# workers; "default" leaves the count to the program.
+worker_count_env() {
+  count=(env -u TOVIRA_THUMBNAIL_WORKERS)
+  [[ $1 == default ]] || count+=("TOVIRA_THUMBNAIL_WORKERS=$1")
+}

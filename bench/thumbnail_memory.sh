@@ -40,8 +40,7 @@ echo "home screen: $home MiB resident"
 printf '%-8s %7s %9s %11s %8s %10s\n' doc workers "peak MiB" "settled MiB" "cpu s" "launch s"
 for doc in "${docs[@]}"; do
   for n in ${THUMBNAIL_WORKERS:-0 4 8}; do
-    count=(env -u TOVIRA_THUMBNAIL_WORKERS)
-    [[ $n == default ]] || count+=("TOVIRA_THUMBNAIL_WORKERS=$n")
+    worker_count_env "$n"
     read -r peak settled cpu launch < <(run "ToviraPDF - $doc.pdf" "${count[@]}" "$build/tovirapdf" "$work/$doc.pdf")
     printf '%-8s %7s %9s %11s %8s %10s\n' "$doc" "$n" "$peak" "$settled" "$cpu" "$launch"
   done

@@ -22,7 +22,8 @@
 namespace {
 
 
-// A default that uses the machine without crowding MuPDF's locks.
+// The workers a pass starts with: past these, each one more slows the others
+// down, which only slow pages repay (see the growth below).
 constexpr int MAX_DEFAULT_WORKERS = 8;
 
 // Past its first workers a pass grows only on pages slow enough to repay the

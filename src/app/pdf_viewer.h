@@ -104,9 +104,9 @@ public:
     // Reading a page's text for a selection or a copy: past it the page's text is not selected.
     std::chrono::milliseconds page_text_budget{2000};
     // Threads that render thumbnails; 0 renders them one at a time while the
-    // GUI thread waits for each. Unset:
-    // TOVIRA_THUMBNAIL_WORKERS from the environment, or the cores, at most 8.
-    std::optional<int> thumbnail_workers;
+    // GUI thread waits for each. Negative: TOVIRA_THUMBNAIL_WORKERS from the
+    // environment, or the program's own count (see thumbnail_worker_count).
+    int thumbnail_workers = -1;
     // Thumbnails of the file named on the command line, started before the
     // window was built; the first pass takes it or drops it.
     std::unique_ptr<ThumbnailHeadStart> thumbnail_head_start;

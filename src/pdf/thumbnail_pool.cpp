@@ -53,9 +53,9 @@ constexpr std::chrono::milliseconds RUN_WAIT{5};
 namespace {
 
 // The count given by the caller, or else by TOVIRA_THUMBNAIL_WORKERS, if either gives one.
-std::optional<int> worker_count_set(std::optional<int> configured)
+std::optional<int> worker_count_set(int configured)
 {
-    if (configured && *configured >= 0)
+    if (configured >= 0)
         return configured;
     bool ok = false;
     const int from_env = qEnvironmentVariableIntValue("TOVIRA_THUMBNAIL_WORKERS", &ok);
@@ -68,12 +68,12 @@ int cores() { return int(std::thread::hardware_concurrency()); }
 
 } // namespace
 
-int thumbnail_worker_count(std::optional<int> configured)
+int thumbnail_worker_count(int configured)
 {
     return worker_count_set(configured).value_or(std::clamp(cores(), 1, MAX_DEFAULT_WORKERS));
 }
 
-int thumbnail_worker_ceiling(std::optional<int> configured)
+int thumbnail_worker_ceiling(int configured)
 {
     if (const std::optional<int> set = worker_count_set(configured))
         return *set;

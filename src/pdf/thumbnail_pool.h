@@ -13,13 +13,14 @@
 #include "pdf/document.h"
 #include "pdf/thumbnail_icon.h"
 
-// Workers for a pass (0 renders on the GUI thread): configured when given,
-// otherwise TOVIRA_THUMBNAIL_WORKERS when set, otherwise the cores, at most 8.
-int thumbnail_worker_count(std::optional<int> configured = std::nullopt);
+// Workers for a pass (0 renders on the GUI thread): configured when it is not
+// negative, otherwise TOVIRA_THUMBNAIL_WORKERS when set, otherwise the cores,
+// at most 8.
+int thumbnail_worker_count(int configured = -1);
 // How many workers a pass that starts with thumbnail_worker_count(configured)
 // may grow to on slow pages: that same count when it is configured or set,
 // otherwise the cores but two (the GUI thread's and the display's), at most 12.
-int thumbnail_worker_ceiling(std::optional<int> configured = std::nullopt);
+int thumbnail_worker_ceiling(int configured = -1);
 
 class ThumbnailPool {
 public:

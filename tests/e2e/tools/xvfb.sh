@@ -4,7 +4,7 @@
 # server picks a free display itself and names it once it accepts
 # connections (-displayfd), where xvfb-run guesses a number other runs may
 # take too and waits for a signal that can come before it waits, and then
-# waits for ever.
+# waits for ever. There is no session bus either.
 # Usage: xvfb.sh SERVER_ARGS COMMAND [ARGS...]
 set -u
 server_args=$1; shift
@@ -23,4 +23,9 @@ if ! read -r -t 30 number <"$dir/display" || [ -z "$number" ]; then
   echo "Xvfb did not start within 30 s:"; cat "$dir/log"
   exit 1
 fi
-DISPLAY=":$number" "$@"
+# With no bus address, the D-Bus library forks a launcher from the program
+# as its window comes up. Under AddressSanitizer that child can hang for good
+# on an allocator lock a thumbnail worker held at the fork, and the window
+# with it. An address that leads nowhere fails at once, without the fork; the
+# launch failed anyway, with no launcher installed.
+DISPLAY=":$number" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus" "$@"

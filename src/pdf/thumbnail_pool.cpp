@@ -48,10 +48,6 @@ constexpr int WAKE_RUN = 16;
 // is not (a slow page in it, or one given up on).
 constexpr std::chrono::milliseconds RUN_WAIT{5};
 
-} // namespace
-
-namespace {
-
 // The count given by the caller, or else by TOVIRA_THUMBNAIL_WORKERS, if either gives one.
 std::optional<int> worker_count_set(int configured)
 {
